@@ -1,0 +1,36 @@
+#include "console/console.h"
+
+namespace console {
+
+void Console::Clear() {
+  screen_.Clear();
+  display_.OnClear();
+}
+
+void Console::Write(std::string_view pc_text) {
+  screen_.Write(pc_text);
+  display_.OnWrite(pc_text);
+}
+
+void Console::LineEnd() {
+  screen_.LineEnd();
+  display_.OnLineEnd();
+}
+
+void Console::WritePlain(std::string_view text) {
+  screen_.WritePlain(text);
+  display_.OnWritePlain(text);
+}
+
+Key Console::ReadKey() {
+  display_.Present(screen_);
+  if (display_.Gone()) return Key::End(0);
+  return keys_.Read();
+}
+
+void Console::Pause(int milliseconds) {
+  display_.Present(screen_);
+  display_.Pause(milliseconds);
+}
+
+}  // namespace console

@@ -1,0 +1,152 @@
+#include "console/screen.h"
+
+#include <algorithm>
+
+namespace console {
+
+Screen::Screen() { cells_.fill(Cell{}); }
+
+void Screen::SetColours(int fg, int bg) {
+  fg_ = static_cast<uint8_t>(fg & 0x0F);
+  bg_ = static_cast<uint8_t>(bg & 0x07);
+}
+
+void Screen::SetWindow(int left, int top, int right, int bottom) {
+  left = std::max(left, 1);
+  top = std::max(top, 1);
+  right = std::min(right, kColumns);
+  bottom = std::min(bottom, kRows);
+  if (left > right || top > bottom) return;
+  window_ = {left, top, right, bottom};
+  cursor_col_ = left;
+  cursor_row_ = top;
+}
+
+void Screen::Clear() {
+  for (int row = window_.top; row <= window_.bottom; ++row)
+    for (int col = window_.left; col <= window_.right; ++col) CellAt(col, row) = {' ', fg_, bg_};
+  cursor_col_ = window_.left;
+  cursor_row_ = window_.top;
+  ++generation_;
+}
+
+void Screen::MoveCursor(int col, int row) {
+  if (col < 1 || row < 1 || col > window_.Width() || row > window_.Height()) return;
+  cursor_col_ = window_.left + col - 1;
+  cursor_row_ = window_.top + row - 1;
+}
+
+void Screen::ClampCursorIntoWindow() {
+  cursor_col_ = std::clamp(cursor_col_, window_.left, window_.right);
+  cursor_row_ = std::clamp(cursor_row_, window_.top, window_.bottom);
+}
+
+void Screen::Put(uint8_t ch) {
+  CellAt(cursor_col_, cursor_row_) = {ch, fg_, bg_};
+  ++generation_;
+  if (++cursor_col_ > window_.right) {
+    cursor_col_ = window_.left;
+    NextRow();
+  }
+}
+
+void Screen::Write(std::string_view pc_text) {
+  // Plain output may have left the cursor outside the window; window output
+  // must never reach a cell outside it.
+  ClampCursorIntoWindow();
+  for (char c : pc_text) Put(static_cast<uint8_t>(c));
+}
+
+void Screen::LineEnd() {
+  ClampCursorIntoWindow();
+  cursor_col_ = window_.left;
+  NextRow();
+}
+
+void Screen::NextRow() {
+  if (cursor_row_ < window_.bottom) {
+    ++cursor_row_;
+  } else {
+    ScrollUp(window_, false);
+  }
+}
+
+void Screen::ScrollUp(const Window& area, bool keep_colours) {
+  for (int row = area.top; row < area.bottom; ++row)
+    for (int col = area.left; col <= area.right; ++col) CellAt(col, row) = CellAt(col, row + 1);
+  for (int col = area.left; col <= area.right; ++col) {
+    Cell& cell = CellAt(col, area.bottom);
+    cell = keep_colours ? Cell{' ', cell.fg, cell.bg} : Cell{' ', fg_, bg_};
+  }
+  ++generation_;
+}
+
+void Screen::WritePlain(std::string_view text) {
+  const Window whole{};
+  for (char c : text) {
+    const auto ch = static_cast<uint8_t>(c);
+    if (ch == '\r') {
+      cursor_col_ = 1;
+    } else if (ch == '\n') {
+      if (cursor_row_ < kRows) ++cursor_row_;
+      else ScrollUp(whole, true);
+    } else if (ch == '\b') {
+      if (cursor_col_ > 1) --cursor_col_;
+    } else {
+      CellAt(cursor_col_, cursor_row_).ch = ch;
+      ++generation_;
+      if (++cursor_col_ > kColumns) {
+        cursor_col_ = 1;
+        if (cursor_row_ < kRows) ++cursor_row_;
+        else ScrollUp(whole, true);
+      }
+    }
+  }
+}
+
+const Cell& Screen::At(int col, int row) const {
+  col = std::clamp(col, 1, kColumns);
+  row = std::clamp(row, 1, kRows);
+  return cells_[(row - 1) * kColumns + (col - 1)];
+}
+
+std::string Screen::RowText(int row) const {
+  std::string line;
+  for (int col = 1; col <= kColumns; ++col) {
+    const uint8_t ch = At(col, row).ch;
+    line += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '?';
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+std::string Screen::Text() const {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) text += RowText(row) + '\n';
+  return text;
+}
+
+std::string Screen::RowColourRuns(int row) const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string runs;
+  int col = 1;
+  while (col <= kColumns) {
+    const Cell& first = At(col, row);
+    int end = col;
+    while (end < kColumns && At(end + 1, row).fg == first.fg && At(end + 1, row).bg == first.bg) ++end;
+    if (!runs.empty()) runs += ' ';
+    runs += kHex[first.fg];
+    runs += kHex[first.bg];
+    runs += 'x' + std::to_string(end - col + 1);
+    col = end + 1;
+  }
+  return runs;
+}
+
+std::string Screen::ColourRuns() const {
+  std::string map;
+  for (int row = 1; row <= kRows; ++row) map += RowColourRuns(row) + '\n';
+  return map;
+}
+
+}  // namespace console

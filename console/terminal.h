@@ -1,0 +1,39 @@
+// Opens the console a program runs on in this process: the real terminal
+// (ncurses), a plain teletype stream for redirected output, keys from the
+// terminal or from redirected standard input. Restores the terminal on every
+// way out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+
+namespace console {
+
+struct TerminalOptions {
+  // Read keys from the controlling terminal even when standard input is
+  // redirected (a full-screen program that always reads the keyboard).
+  bool keys_from_tty = false;
+  // When standard output is not a terminal, or the terminal cannot address
+  // the cursor (TERM=dumb), run as a plain teletype stream instead of
+  // refusing. Without it such a start is an error.
+  bool allow_teletype = false;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual Console& console() = 0;
+  // Brings the screen up to date for the last time and restores the
+  // terminal's modes, cursor and colours, leaving the last screen readable.
+  // Safe to call more than once. The destructor calls it too.
+  virtual void Finish() = 0;
+};
+
+// Opens the console for this process. On failure (no terminal where one is
+// needed, an unknown TERM) returns null and sets `error` to a one-line
+// message for standard error.
+std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::string* error);
+
+}  // namespace console

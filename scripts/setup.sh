@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs what the build needs (Debian 12) and builds into build/.
+# Usage: scripts/setup.sh [extra cmake arguments...]
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+packages="g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    # shellcheck disable=SC2086
+    if ! apt-get install -y --no-install-recommends $missing; then
+      apt-get update
+      # shellcheck disable=SC2086
+      apt-get install -y --no-install-recommends $missing
+    fi
+  else
+    echo "These packages are missing. Install them, then run this again:" >&2
+    echo "  sudo apt-get install -y$missing" >&2
+    exit 1
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DMAGLOOP_REQUIRE_VTERM=ON "$@"
+cmake --build "$root/build" -j "$jobs"

@@ -23,7 +23,10 @@ void Console::WritePlain(std::string_view text) {
 }
 
 Key Console::ReadKey() {
-  display_.Present(screen_);
+  // Keys typed ahead (or a redirected file) are taken without bringing the
+  // display up to date for each one; the screen catches up as soon as the
+  // program would really wait.
+  if (!keys_.Waiting()) display_.Present(screen_);
   if (display_.Gone()) return Key::End(0);
   return keys_.Read();
 }

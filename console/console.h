@@ -71,7 +71,8 @@ class Console {
   void SetCursorShape(CursorShape shape) { screen_.SetCursorShape(shape); }
   const Screen& screen() const { return screen_; }
 
-  // Keys. ReadKey brings the display up to date before it waits.
+  // Keys. ReadKey brings the display up to date before it waits (not while
+  // keys are already waiting).
   Key ReadKey();
   bool KeyWaiting() { return keys_.Waiting(); }
   void DiscardKeys() { keys_.Discard(); }

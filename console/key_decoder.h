@@ -1,6 +1,20 @@
 // Turns the bytes a terminal sends into PC keys. A pure function of the bytes
 // and of elapsed time: no file descriptor and no clock inside. Sequences live
 // in a table; each answers "is this", "is not" or "needs more".
+//
+// What comes out:
+// - escape sequences of xterm-compatible terminals (xterm, VTE, konsole,
+//   tmux and screen, the Linux console, rxvt) as PC scan codes, modifiers
+//   in CSI parameters parsed generally; combinations the PC keyboard has no
+//   code for (Ctrl+Up, Alt+Left...) and unknown, cut-off or report
+//   sequences (mouse, focus, paste markers) are dropped, never typed;
+// - Esc followed by a letter or digit as the PC Alt scan code;
+// - Ctrl+C (byte 3) as the break; 127 and 8 as Backspace (Char 8); CR as
+//   Enter; LF as Ctrl+J (Char 10), which the programs ignore; the other
+//   bytes 1..31 as those control characters; byte 0 as Scan(3), the PC's
+//   Ctrl+@;
+// - UTF-8 characters as their PC code where code page 437 has one (and the
+//   code is not a control code); invalid UTF-8 is dropped.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +39,8 @@ class KeyDecoder {
   // Feeds one byte.
   void Add(uint8_t byte);
   // Tells the decoder that no byte came for kEscapeTimeoutMs: a pending lone
-  // Esc becomes the Esc key; a pending cut-off sequence is dropped.
+  // Esc becomes the Esc key, a pending "ESC O" Alt+O (what Alt+Shift+O
+  // sends); any other cut-off sequence or character is dropped.
   void Timeout();
   // Whether bytes are held waiting for more (the caller then waits at most
   // kEscapeTimeoutMs before calling Timeout).
@@ -34,15 +49,15 @@ class KeyDecoder {
   std::optional<Key> Next();
 
  private:
+  // Decodes as many keys from the front of pending_ as it holds whole.
   void Decode(bool timed_out);
+  // Bytes received and not yet decoded: the start of an escape sequence, of
+  // an added sequence, or of a UTF-8 character.
   std::string pending_;
   std::deque<Key> ready_;
-  // Table of added sequences; see key_decoder.cc for the built-in one.
+  // Added sequences, searched before the built-in decoding.
   struct Entry { std::string bytes; Key key; };
   std::deque<Entry> extra_;
-  // UTF-8 continuation state for typed non-ASCII characters.
-  char32_t utf8_cp_ = 0;
-  int utf8_left_ = 0;
 };
 
 }  // namespace console

@@ -72,11 +72,23 @@ void Screen::NextRow() {
 }
 
 void Screen::ScrollUp(const Window& area, bool keep_colours) {
-  for (int row = area.top; row < area.bottom; ++row)
-    for (int col = area.left; col <= area.right; ++col) CellAt(col, row) = CellAt(col, row + 1);
-  for (int col = area.left; col <= area.right; ++col) {
-    Cell& cell = CellAt(col, area.bottom);
-    cell = keep_colours ? Cell{' ', cell.fg, cell.bg} : Cell{' ', fg_, bg_};
+  // Block copies, one for the whole area when it spans the screen's width:
+  // a scrolling dialogue scrolls on nearly every line end, so this is the
+  // model's hottest loop.
+  if (area.Width() == kColumns && area.Height() > 1) {
+    const Cell* from = &CellAt(1, area.top + 1);
+    std::copy(from, from + (area.Height() - 1) * kColumns, &CellAt(1, area.top));
+  } else {
+    for (int row = area.top; row < area.bottom; ++row) {
+      const Cell* from = &CellAt(area.left, row + 1);
+      std::copy(from, from + area.Width(), &CellAt(area.left, row));
+    }
+  }
+  Cell* bottom = &CellAt(area.left, area.bottom);
+  if (keep_colours) {
+    for (int i = 0; i < area.Width(); ++i) bottom[i].ch = ' ';
+  } else {
+    std::fill(bottom, bottom + area.Width(), Cell{' ', fg_, bg_});
   }
   ++generation_;
 }

@@ -1,0 +1,96 @@
+// The teletype backend: a plain text stream for redirected output and keys
+// from a redirected standard input. Used when the dialogue's output goes to
+// a file or a pipe, or its entries come from one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace console {
+
+// A display that writes the dialogue as plain UTF-8 text lines to a file
+// descriptor: no control codes, no colours, no cursor movement. Each PC code
+// is written as its glyph, so a stream never carries a control byte except
+// the "\n" of a line end. Both PC blanks, codes 0 and 255, are written as a
+// plain space. Output is buffered and flushed by Present, Pause,
+// Flush and the destructor. The descriptor is not closed.
+class StreamDisplay : public Display {
+ public:
+  explicit StreamDisplay(int fd) : fd_(fd) {}
+  ~StreamDisplay() override;
+  StreamDisplay(const StreamDisplay&) = delete;
+  StreamDisplay& operator=(const StreamDisplay&) = delete;
+
+  void Present(const Screen& screen) override;
+  void OnWrite(std::string_view pc_text) override;
+  void OnLineEnd() override;
+  // "\r\n" and "\n" become "\n"; a lone '\r' and '\b' are dropped (a stream
+  // cannot go back); every other byte is its glyph.
+  void OnWritePlain(std::string_view text) override;
+  // A stream keeps what was written: clearing writes nothing, and there is
+  // no speaker to sound.
+  void OnClear() override {}
+  void Bell() override {}
+  void Tone(int hz, int ticks) override { (void)hz; (void)ticks; }
+  void StopTone() override {}
+  // Flushes; does not wait (nobody watches a stream).
+  void Pause(int milliseconds) override;
+  bool OutputRedirected() const override { return true; }
+  // True after a write failed (a closed pipe: EPIPE; EIO; a full disk);
+  // later output is dropped. Needs SIGPIPE ignored, or the first write to a
+  // closed pipe kills the process instead.
+  bool Gone() const override { return gone_; }
+
+  // Writes out what is buffered.
+  void Flush();
+
+ private:
+  void Put(std::string_view bytes);
+  int fd_;
+  std::string buffer_;
+  bool gone_ = false;
+};
+
+// Keys from a redirected file descriptor (standard input): the bytes of each
+// line as character keys, then Enter (Char 13) for the line end. LF, CR LF
+// and a lone CR each end one line. At end of file, or on a read error, a
+// partial last line is delivered without an Enter and then Key::End(0)
+// comes for ever. A noted SIGINT makes the next Read return the break; a
+// noted termination makes every Read return Key::End(128 + signal).
+// The descriptor is not closed.
+class LineKeySource : public KeySource {
+ public:
+  explicit LineKeySource(int fd) : fd_(fd) {}
+
+  Key Read() override;
+  // Whether a byte is buffered or the descriptor is readable now (a poll
+  // with no timeout). True at the end too: a Read would not block.
+  bool Waiting() override;
+  // Drops nothing. The file is the typed-ahead input of a whole session,
+  // read in blocks: throwing away the rest of a block already read would
+  // lose entries at an arbitrary point of the file, which a keyboard's
+  // discard never does. Every line of the file is read in turn.
+  void Discard() override {}
+  bool InputRedirected() const override { return true; }
+
+ private:
+  // Waits for more bytes and reads them into the buffer; false at end of
+  // file, on a read error or on a noted termination; true with nothing read
+  // for a noted interrupt.
+  bool Fill();
+  // One read into the buffer: 1 for bytes, 0 at end of file or on an
+  // error, -1 when nothing came but more may (EINTR, EAGAIN).
+  int ReadBlock();
+  // Skips the LF of a CR LF pair when it is the next byte.
+  void SkipPairedLf();
+  int fd_;
+  std::string buffer_;
+  size_t next_ = 0;
+  bool ended_ = false;
+  Key end_key_ = Key::End(0);
+  bool after_cr_ = false;  // the last byte delivered was a CR line end
+};
+
+}  // namespace console

@@ -1,0 +1,176 @@
+#include "console/tty_keys.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/curses_display.h"
+#include "console/signals.h"
+
+// term.h last: it defines macros named like capabilities.
+#include <curses.h>
+#include <term.h>
+
+namespace console {
+
+namespace {
+
+// Holds the signals that reach the key source blocked, so that a signal can
+// only arrive inside ppoll: one that came just before the wait would
+// otherwise sit noted while the wait blocks until the next key.
+class SignalGuard {
+ public:
+  SignalGuard() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, &old_);
+  }
+  ~SignalGuard() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  const sigset_t* old() const { return &old_; }
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace
+
+bool TtyKeySource::EnterRawMode() {
+  if (raw_) return true;
+  struct termios modes;
+  if (tcgetattr(fd_, &modes) != 0) return false;
+  saved_ = modes;
+  // Input and line discipline only: the output flags stay as the display
+  // set them (ncurses and a teletype stream each want their own).
+  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &modes) != 0) return false;
+  raw_ = true;
+  return true;
+}
+
+void TtyKeySource::RestoreModes() {
+  if (!raw_) return;
+  tcsetattr(fd_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+void TtyKeySource::AddTerminfoKeys() {
+  struct Name {
+    const char* cap;
+    Key key;
+  };
+  static const Name kNames[] = {
+      {"kcuu1", Key::Scan(scan::kUp)},     {"kcud1", Key::Scan(scan::kDown)},
+      {"kcub1", Key::Scan(scan::kLeft)},   {"kcuf1", Key::Scan(scan::kRight)},
+      {"khome", Key::Scan(scan::kHome)},   {"kend", Key::Scan(scan::kEnd)},
+      {"kpp", Key::Scan(scan::kPgUp)},     {"knp", Key::Scan(scan::kPgDn)},
+      {"kich1", Key::Scan(scan::kIns)},    {"kdch1", Key::Scan(scan::kDel)},
+      {"kf11", Key::Scan(scan::kF11)},     {"kf12", Key::Scan(scan::kF12)},
+      {"kcbt", Key::Scan(scan::kShiftTab)},
+  };
+  auto add = [&](const char* cap, Key key) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+    std::string bytes(s);
+    // Only escape sequences: a terminal whose Delete key sends 127 would
+    // otherwise take Backspace away.
+    if (bytes.size() < 2 || bytes[0] != '\x1b') return;
+    decoder_.AddSequence(bytes, key);
+  };
+  if (cur_term == nullptr) return;
+  for (const Name& name : kNames) add(name.cap, name.key);
+  for (int n = 1; n <= 10; ++n) {
+    std::string cap = "kf" + std::to_string(n);
+    add(cap.c_str(), Key::Scan(static_cast<uint8_t>(scan::kF1 + n - 1)));
+  }
+}
+
+void TtyKeySource::EndWith(Key key) {
+  ended_ = true;
+  end_key_ = key;
+}
+
+void TtyKeySource::TakeDecoded() {
+  while (auto key = decoder_.Next()) ready_.push_back(*key);
+}
+
+bool TtyKeySource::ReadAvailable() {
+  uint8_t buffer[256];
+  ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    for (ssize_t i = 0; i < n; ++i) decoder_.Add(buffer[i]);
+    TakeDecoded();
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  EndWith(Key::End(129));  // end of file or the terminal went away
+  return false;
+}
+
+Key TtyKeySource::Read() {
+  SignalGuard guard;
+  for (;;) {
+    if (ended_) return end_key_;
+    if (TakeWindowChange() && on_window_change_) on_window_change_();
+    if (int sig = PendingTermination(); sig != 0) {
+      EndWith(Key::End(128 + sig));
+      continue;
+    }
+    if (TakeInterrupt()) return Key::Break();
+    if (!ready_.empty()) {
+      Key key = ready_.front();
+      ready_.pop_front();
+      return key;
+    }
+    struct pollfd p = {fd_, POLLIN, 0};
+    struct timespec escape = {0, KeyDecoder::kEscapeTimeoutMs * 1000000L};
+    int rc = ppoll(&p, 1, decoder_.Pending() ? &escape : nullptr, guard.old());
+    if (rc < 0) {
+      if (errno != EINTR) EndWith(Key::End(129));
+      continue;
+    }
+    if (rc == 0) {
+      decoder_.Timeout();
+      TakeDecoded();
+      continue;
+    }
+    if (p.revents & POLLIN) {
+      ReadAvailable();
+    } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      EndWith(Key::End(129));
+    }
+  }
+}
+
+bool TtyKeySource::Waiting() {
+  if (ended_ || !ready_.empty()) return true;
+  struct pollfd p = {fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) {
+    if (p.revents & POLLIN) ReadAvailable();
+    else EndWith(Key::End(129));
+  }
+  // A held Esc or part of a sequence: a Read completes it within the escape
+  // timeout.
+  return ended_ || !ready_.empty() || decoder_.Pending();
+}
+
+void TtyKeySource::Discard() {
+  tcflush(fd_, TCIFLUSH);
+  TakeDecoded();
+  if (decoder_.Pending()) {
+    decoder_.Timeout();
+    TakeDecoded();
+  }
+  ready_.clear();
+}
+
+}  // namespace console

@@ -1,0 +1,72 @@
+// The multi-turn loop model: from one data cycle's five entries and the
+// material's conductivity, the twelve figures of a small transmitting loop
+// of one to four turns, or the verdict that the loop is too big.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace multiturn {
+
+// One row of the material menu; only the conductivity enters the formulas.
+struct Material {
+  float number;           // the menu number that selects the row
+  std::string_view name;  // "copper", "aluminium", "iron"
+  float sigma;            // conductivity in S/m, stored as a single
+};
+
+// The three rows, in menu order.
+std::span<const Material> Materials();
+
+// The conductivity after the material selection: the row's σ when `number`
+// equals 1, 2 or 3 exactly; otherwise `sigma` unchanged (a number such as 1.5
+// selects nothing, and σ keeps its value from program start, 0).
+float SelectMaterial(float number, float sigma);
+
+// The five entries of a data cycle, as typed.
+struct LoopInputs {
+  float F;    // operating frequency, MHz
+  float d;    // conductor diameter, mm
+  float N;    // number of turns
+  float Dcm;  // main-loop diameter, cm
+  float P;    // RF power, W
+};
+
+// The results in print order, each the single that the model stored.
+struct LoopResults {
+  float L;    // inductance, uH, rounded to 2 decimals
+  float C;    // tuning capacitance, pF, rounded to 1 decimal
+  float Rr;   // radiation resistance, ohm
+  float Rl;   // loss resistance, ohm, cut to 4 decimals
+  float XL;   // inductive reactance, ohm, cut to 1 decimal
+  float Q;    // quality factor, cut to a whole number
+  float eta;  // efficiency, %, rounded to 3 decimals
+  float E;    // efficiency in dB below an ideal loop, cut to 1 decimal
+  float I;    // loop current, A, rounded to 2 decimals
+  float V;    // capacitor voltage, V, rounded to a whole number
+  float B;    // bandwidth, kHz, rounded to 1 decimal
+  float K;    // coupling-loop length, cm, rounded to a whole number
+};
+
+// Working values that are stored but never printed; kept for tests.
+struct LoopWorking {
+  float D;        // main-loop diameter, m
+  float U;        // circumference of one turn, m
+  float A;        // area of one turn, m^2
+  float lambda;   // wavelength, m
+  float x;        // 8 D / d, the argument of the inductance's logarithm
+  float C_total;  // capacitance that resonates with XL, before the allowance
+  float Cs;       // capacitance allowance, pF
+};
+
+struct LoopOutcome {
+  bool too_big;         // true: only the steps up to the size test ran
+  LoopResults results;  // when too_big, only L, C, Rr, Rl and XL (the rest 0)
+  LoopWorking working;
+};
+
+// Runs the model's steps in order. An arithmetic fault throws
+// ArithmeticFault whose site is the number (1..27) of the step that met it.
+LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma);
+
+}  // namespace multiturn

@@ -1,0 +1,95 @@
+// The single-turn loop model: one turn of copper in a vertical plane above
+// ordinary soil, evaluated in the 48-bit real one operation at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "singleturn/real.h"
+
+namespace singleturn {
+
+// A row of the shape table: the key that selects it (upper case), the side
+// count N of the regular polygon (the circle is a 1000-gon), the shape
+// constant K of the inductance, and the name the screens show, 9 characters.
+struct Shape {
+  char key;
+  int16_t sides;
+  Real constant;
+  const char* name;
+};
+
+// The shape of an upper-case key T, S, H, O or C; nullptr for any other key.
+const Shape* FindShape(char upper_key);
+
+// The entered figures: perimeter P in metres, conductor diameter d in
+// millimetres, height H of the low side above ground in metres (the entry
+// never stores a negative one), frequency F in megahertz, power W in watts.
+struct LoopInputs {
+  Real P, d, H, F, W;
+};
+
+// The model's quantities, named by their symbols, each overwritten by every
+// evaluation in the order of the steps and kept until the next one.
+class LoopModel {
+ public:
+  // Evaluates every step from the inputs and the shape's N and K. A fault of
+  // the real arithmetic propagates as RealFault with `site` set to the
+  // number (1 to 32) of the step that met it; the steps before it keep
+  // their new values.
+  void Evaluate(const LoopInputs& inputs, const Shape& shape);
+
+  // The electrical length, as the replacements left it, is below half a
+  // wavelength: the results are shown, otherwise the notice.
+  bool PassesHalfWavelengthTest() const;
+
+  // The values formed only for the display, computed when asked for; each
+  // may throw RealFault like any other operation of the real.
+  Real EfficiencyPercent() const;  // 100 * eta
+  Real SPoints() const;            // Ldb / 6.02
+  Real LimitFrequency() const;     // 150 / P, MHz at which P is half a wavelength
+  Real LimitPerimeter() const;     // 150 / F, metres of half a wavelength
+
+  // Inputs of the last evaluation.
+  Real P, d, H, F, W;
+  int16_t N = 0;
+  Real K;
+
+  Real Kr;      // shape ratio K / 2.853
+  Real lambda;  // wavelength, m
+  Real E;       // "Electrical length of loop", wavelengths
+  Real theta;   // electrical angle, rad
+  Real G;       // inductance log term
+  Real L;       // "Inductance of main loop", uH
+  Real Z0;      // line impedance, ohm
+  Real X;       // loop reactance, ohm
+  Real Ct;      // "Tuning capacitor setting", pF
+  Real Rc;      // "Conductor RF loss resistance", ohm
+  Real A;       // loop area, m^2
+  Real delta;   // ground depth, m
+  Real u1;      // argument of the lower-side coupling
+  Real M1;      // lower-side coupling, uH
+  Real u2;      // argument of the upper-side coupling
+  Real M2;      // upper-side coupling, uH
+  Real Xm;      // ground coupling reactance, ohm
+  Real Rs;      // ground circuit resistance, ohm
+  Real Rgc;     // coupled ground resistance, ohm
+  Real h;       // height factor
+  Real Rg;      // "Ground proximity losses", ohm
+  Real Rr;      // "Radiation resistance", ohm
+  Real Rt;      // total resistance, ohm
+  Real n;       // "Turns ratio on coupling xfmr.", to 1
+  Real Q;       // "Q when transmitting"
+  Real B;       // "Transmitting bandwidth", kHz
+  Real I;       // "Current in main loop", A rms
+  Real V;       // "Voltage across capacitor", V peak
+  Real eta;     // "Transmission efficiency", fraction
+  Real Ldb;     // "Loss relative to ideal loop", dB
+  Real Lc;      // coupling loop inductance, uH
+  Real Dc;      // "Coupling loop diameter", m
+};
+
+// x^3 as exp(3 ln x): 207 for x <= 0, 205 where 3 ln x reaches 128 ln 2 in
+// magnitude. Serves the height factor only.
+Real Cube(Real x);
+
+}  // namespace singleturn

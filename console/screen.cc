@@ -4,7 +4,10 @@
 
 namespace console {
 
-Screen::Screen() { cells_.fill(Cell{}); }
+Screen::Screen() {
+  for (auto& row : rows_) row.fill(Cell{});
+  for (int i = 0; i < kRows; ++i) row_of_[i] = static_cast<uint8_t>(i);
+}
 
 void Screen::SetColours(int fg, int bg) {
   fg_ = static_cast<uint8_t>(fg & 0x0F);
@@ -41,20 +44,25 @@ void Screen::ClampCursorIntoWindow() {
   cursor_row_ = std::clamp(cursor_row_, window_.top, window_.bottom);
 }
 
-void Screen::Put(uint8_t ch) {
-  CellAt(cursor_col_, cursor_row_) = {ch, fg_, bg_};
-  ++generation_;
-  if (++cursor_col_ > window_.right) {
-    cursor_col_ = window_.left;
-    NextRow();
-  }
-}
-
 void Screen::Write(std::string_view pc_text) {
   // Plain output may have left the cursor outside the window; window output
   // must never reach a cell outside it.
   ClampCursorIntoWindow();
-  for (char c : pc_text) Put(static_cast<uint8_t>(c));
+  size_t i = 0;
+  while (i < pc_text.size()) {
+    // As much as fits on the cursor's row in one go, then the wrap.
+    const size_t room = static_cast<size_t>(window_.right - cursor_col_ + 1);
+    const size_t n = std::min(room, pc_text.size() - i);
+    Cell* cell = &CellAt(cursor_col_, cursor_row_);
+    for (size_t k = 0; k < n; ++k) cell[k] = {static_cast<uint8_t>(pc_text[i + k]), fg_, bg_};
+    i += n;
+    cursor_col_ += static_cast<int>(n);
+    ++generation_;
+    if (cursor_col_ > window_.right) {
+      cursor_col_ = window_.left;
+      NextRow();
+    }
+  }
 }
 
 void Screen::LineEnd() {
@@ -72,12 +80,9 @@ void Screen::NextRow() {
 }
 
 void Screen::ScrollUp(const Window& area, bool keep_colours) {
-  // Block copies, one for the whole area when it spans the screen's width:
-  // a scrolling dialogue scrolls on nearly every line end, so this is the
-  // model's hottest loop.
-  if (area.Width() == kColumns && area.Height() > 1) {
-    const Cell* from = &CellAt(1, area.top + 1);
-    std::copy(from, from + (area.Height() - 1) * kColumns, &CellAt(1, area.top));
+  if (area.Width() == kColumns) {
+    // The top row's storage becomes the new bottom row.
+    std::rotate(row_of_.begin() + area.top - 1, row_of_.begin() + area.top, row_of_.begin() + area.bottom);
   } else {
     for (int row = area.top; row < area.bottom; ++row) {
       const Cell* from = &CellAt(area.left, row + 1);
@@ -86,7 +91,9 @@ void Screen::ScrollUp(const Window& area, bool keep_colours) {
   }
   Cell* bottom = &CellAt(area.left, area.bottom);
   if (keep_colours) {
-    for (int i = 0; i < area.Width(); ++i) bottom[i].ch = ' ';
+    // The new bottom row keeps the colours the bottom row had before.
+    const Cell* above = area.Height() > 1 ? &CellAt(area.left, area.bottom - 1) : bottom;
+    for (int i = 0; i < area.Width(); ++i) bottom[i] = {' ', above[i].fg, above[i].bg};
   } else {
     std::fill(bottom, bottom + area.Width(), Cell{' ', fg_, bg_});
   }
@@ -119,7 +126,7 @@ void Screen::WritePlain(std::string_view text) {
 const Cell& Screen::At(int col, int row) const {
   col = std::clamp(col, 1, kColumns);
   row = std::clamp(row, 1, kRows);
-  return cells_[(row - 1) * kColumns + (col - 1)];
+  return CellAt(col, row);
 }
 
 std::string Screen::RowText(int row) const {

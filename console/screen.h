@@ -98,13 +98,17 @@ class Screen {
   uint64_t Generation() const { return generation_; }
 
  private:
-  Cell& CellAt(int col, int row) { return cells_[(row - 1) * kColumns + (col - 1)]; }
-  void Put(uint8_t ch);
+  // Rows are stored through an index, so that scrolling a full-width area
+  // moves row numbers rather than cells: the dialogue scrolls on nearly
+  // every line end.
+  Cell& CellAt(int col, int row) { return rows_[row_of_[row - 1]][col - 1]; }
+  const Cell& CellAt(int col, int row) const { return rows_[row_of_[row - 1]][col - 1]; }
   void NextRow();
   void ScrollUp(const Window& area, bool keep_colours);
   void ClampCursorIntoWindow();
 
-  std::array<Cell, kColumns * kRows> cells_;
+  std::array<std::array<Cell, kColumns>, kRows> rows_;
+  std::array<uint8_t, kRows> row_of_;
   Window window_;
   int cursor_col_ = 1;
   int cursor_row_ = 1;

@@ -83,6 +83,7 @@ TEST(ScreenTest, PlainOutputIgnoresWindowKeepsColoursAndScrollsAllRows) {
   // feed scrolled the whole screen, so it is now on row 24.
   EXPECT_EQ(s.RowText(24), "Runtime error 106 at 0000:0010.");
   EXPECT_EQ(s.RowColourRuns(24), "E4x80");
+  EXPECT_EQ(s.RowColourRuns(25), "E4x80");  // the new bottom row keeps its colours
   EXPECT_EQ(s.RowColourRuns(7), "B0x80");  // the panel's first row moved up
   EXPECT_EQ(s.RowColourRuns(6), "E1x80");
   EXPECT_EQ(s.CursorScreenRow(), 25);

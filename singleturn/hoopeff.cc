@@ -38,7 +38,7 @@ constexpr Region kWholeScreen{1, 1, 80, 25};
 // The title row must stay within 79 columns: a character in column 80 would
 // move the cursor on and scroll the one-row window blank.
 constexpr std::string_view kTitle =
-    " Program Name: HOOPEFF.EXE   single-turn loop efficiency calculator";
+    " Program Name: HOOPEFF.EXE   written by the magloop project, December 2026";
 static_assert(kTitle.size() <= 79);
 
 constexpr std::string_view kIntroText[] = {

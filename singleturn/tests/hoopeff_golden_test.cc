@@ -369,6 +369,7 @@ TEST(HoopeffEnds, FaultsOfTheModelCarryTheirNumbers) {
       {"CS3\r22\r1\r-7.1\r100\r", 207, "a negative frequency: the root of a negative number"},
       {"CS3\r22\r1\r7.1\r-100\r", 207, "a negative power"},
       {"CS3\r22\r1\r7.1\r100\rF0\r", 200, "frequency 0 entered in the edit menu"},
+      {"CS3\r22\r1\r1E-38\r100\r", 205, "a wavelength 300 / F beyond the largest real"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

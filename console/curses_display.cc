@@ -189,6 +189,20 @@ bool CursesDisplay::Start(const char* term, FILE* out, FILE* in, std::string* er
     char* s = tigetstr(const_cast<char*>(cap));
     if (s != nullptr && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
   }
+  // In a UTF-8 locale every glyph goes out as a Unicode character and the
+  // terminal's line-drawing set is never selected, so the character-set
+  // reset that some entries put before their attribute reset (ESC ( B) has
+  // nothing to undo; ncurses would send it after every update that set a
+  // colour. It goes out once at the start instead (below), for a terminal
+  // that an earlier program left in its line-drawing set.
+  bool send_ascii_set = false;
+  if (utf8_) {
+    char* s = tigetstr(const_cast<char*>("sgr0"));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1) && std::strncmp(s, "\x1b(B", 3) == 0 && s[3] != '\0') {
+      std::memmove(s, s + 3, std::strlen(s + 3) + 1);
+      send_ascii_set = true;
+    }
+  }
   int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   int keep_fd = dup(own_fd);
   if (null_fd >= 0 && keep_fd >= 0) {
@@ -209,6 +223,7 @@ bool CursesDisplay::Start(const char* term, FILE* out, FILE* in, std::string* er
   idlok(stdscr, FALSE);
   // Application keypad: the terminfo key strings describe this mode.
   WriteRaw(CapString("smkx"));
+  if (send_ascii_set) WriteRaw("\x1b(B");
 
   if (has_colors() && start_color() == OK) {
     // Pair 0 stays the terminal's default colours. Otherwise endwin would

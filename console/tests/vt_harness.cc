@@ -216,6 +216,27 @@ bool VtSession::Start(const std::string& path, const StartOptions& options, std:
     dup2(in, 0);
     dup2(out, 1);
     dup2(slave_, 2);
+    if (!options.session_leader) {
+      pid_t program = fork();
+      if (program < 0) _exit(126);
+      if (program > 0) {
+        // The stand-in leader: survives the hang-up, keeps no terminal
+        // descriptor open, and ends as the program ended.
+        signal(SIGHUP, SIG_IGN);
+        for (int fd = 0; fd <= 2; ++fd) close(fd);
+        close(slave_);
+        close(master_);  // else the terminal would outlive the test's close
+        int status = 0;
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      // The program: the terminal's foreground group, taken while SIGTTOU
+      // cannot stop a group that is not yet in the foreground.
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(slave_, getpid());
+    }
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

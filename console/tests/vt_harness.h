@@ -32,6 +32,14 @@ struct StartOptions {
   // the terminal; the pty stays its controlling terminal (/dev/tty).
   std::string stdin_path;
   std::string stdout_path;
+  // When false, the program runs in a process group of its own in the
+  // foreground of the terminal, under a stand-in session leader that only
+  // waits for it and passes its exit status on (a signal death as 128 +
+  // signal). A hang-up then reaches the program only as the terminal going
+  // away, without the SIGHUP that the kernel sends a session leader, as
+  // when the shell above it is gone. Signal() reaches the stand-in, not the
+  // program.
+  bool session_leader = true;
 };
 
 struct ExitStatus {

@@ -245,10 +245,17 @@ bool CursesDisplay::Start(const char* term, FILE* out, FILE* in, std::string* er
   cols_ = COLS;
   front_.assign(kColumns * kRows, Cell{});
 
+  // Terminals that describe a cursor style (xterm and its kin) show the two
+  // shapes by it; elsewhere the normal and the very visible cursor stand in.
+  cursor_style_ = CapString("Ss");
+  cursor_style_reset_ = CapString("Se");
+  if (cursor_style_reset_.empty()) cursor_style_.clear();
+
   std::string sgr0 = CapString("sgr0");
   reset_bytes_ = sgr0.empty() ? std::string("\x1b[0m") : sgr0;
   reset_bytes_ += CapString("cnorm");
   reset_bytes_ += CapString("rmkx");
+  reset_bytes_ += cursor_style_reset_;
   return true;
 }
 
@@ -312,7 +319,14 @@ void CursesDisplay::Redraw(const Screen& model, bool everything) {
   bool cursor_shown = crow >= 1 && crow <= shown_rows && ccol >= 1 && ccol <= shown_cols;
   if (!cursor_shown) shape = CursorShape::kHidden;
   if (!shape_known_ || shape != shape_shown_) {
-    curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kBlock ? 2 : 1);
+    if (!cursor_style_.empty() && shape != CursorShape::kHidden) {
+      // 2 is a steady block, 4 a steady underline.
+      curs_set(1);
+      WriteRaw(tiparm(cursor_style_.c_str(), shape == CursorShape::kBlock ? 2 : 4));
+      cursor_styled_ = true;
+    } else {
+      curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kBlock ? 2 : 1);
+    }
     shape_shown_ = shape;
     shape_known_ = true;
   }
@@ -411,6 +425,7 @@ void CursesDisplay::Finish(const Screen* last) {
   tail += sgr0.empty() ? std::string("\x1b[0m") : sgr0;
   tail += cnorm;
   tail += rmkx;
+  if (cursor_styled_) tail += cursor_style_reset_;
   if (used >= lines_) tail += "\r\n";
   WriteRaw(tail);
   delscreen(term_screen_);

@@ -81,6 +81,9 @@ class CursesDisplay : public Display {
   ::screen* term_screen_ = nullptr;
   FILE* ncurses_out_ = nullptr;  // ncurses' own stream on the terminal
   int out_fd_ = -1;
+  std::string cursor_style_;        // terminfo Ss: set the cursor's style
+  std::string cursor_style_reset_;  // terminfo Se: the terminal's own style again
+  bool cursor_styled_ = false;
   bool finished_ = false;
   bool gone_ = false;
   bool utf8_ = false;

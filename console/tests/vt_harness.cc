@@ -98,12 +98,14 @@ struct VtSession::Emulator {
   VTermState* state = nullptr;
   int master = -1;
   bool cursor_visible = true;
+  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
   bool alt_screen = false;
   bool ever_alt_screen = false;
 
   static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
     auto* self = static_cast<Emulator*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = val->number;
     if (prop == VTERM_PROP_ALTSCREEN) {
       self->alt_screen = val->boolean != 0;
       if (self->alt_screen) self->ever_alt_screen = true;
@@ -451,6 +453,8 @@ ExitStatus VtSession::WaitExit(int timeout_ms) {
 }
 
 bool VtSession::CursorVisible() const { return emu_->cursor_visible; }
+
+bool VtSession::CursorIsUnderline() const { return emu_->cursor_shape == VTERM_PROP_CURSORSHAPE_UNDERLINE; }
 bool VtSession::OnAltScreen() const { return emu_->alt_screen; }
 bool VtSession::EverOnAltScreen() const { return emu_->ever_alt_screen; }
 

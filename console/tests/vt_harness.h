@@ -121,6 +121,9 @@ class VtSession {
 
   // The terminal's state, as the emulator saw it.
   bool CursorVisible() const;
+  // The cursor's style as the terminal was last told: an underline, or else
+  // a block (the terminal's default here).
+  bool CursorIsUnderline() const;
   bool OnAltScreen() const;
   bool EverOnAltScreen() const;  // the alternate screen was entered at any time
   // Whether the pen is back to plain: no bold, reverse, underline, blink,

@@ -60,7 +60,14 @@ TEST(CoilcalcE2eTest, SessionInYellowOnBlueWithEditingKeysAndAGreyEnd) {
   // them, and insert mode puts the point between the digits.
   s.Type("1\r");
   ASSERT_TRUE(s.WaitForRow(16, " Frequency                (MHZ) ?", kTimeoutMs));
-  s.Type("71\x1b[D\x1b[2~.\r20\r1\r100\r100\r");
+  s.Type("71\x1b[D");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.CursorCol() == 35; }, kTimeoutMs));
+  EXPECT_TRUE(s.CursorIsUnderline());  // overwrite mode
+  s.Type("\x1b[2~");
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.CursorIsUnderline(); }, kTimeoutMs));  // insert mode: a block
+  s.Type(".\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.CursorIsUnderline(); }, kTimeoutMs));  // the next entry overwrites
+  s.Type("20\r1\r100\r100\r");
   ASSERT_TRUE(s.WaitFor(" Length of coupling loop (cm) = 57", kTimeoutMs));
   ASSERT_TRUE(s.WaitFor(" Frequency                (MHZ) ?", kTimeoutMs));
   std::string screen = s.ScreenText();

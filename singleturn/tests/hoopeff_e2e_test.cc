@@ -57,7 +57,8 @@ class HoopeffE2e : public ::testing::Test {
     Entry("22\r", "Enter height of low side");
     Entry("1\r", "Enter operating frequency");
     Entry("7.1\r", "Enter transmitter output power");
-    Entry("100\r", "Select S,P,D,H,F,T");
+    // The whole prompt, so that the row is complete when the caller reads it.
+    Entry("100\r", kEditPrompt);
   }
 
   VtSession vt_;

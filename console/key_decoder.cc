@@ -14,8 +14,6 @@ enum class Base : uint8_t {
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
 };
 
-constexpr Base FunctionKey(int n) { return static_cast<Base>(static_cast<int>(Base::kF1) + n - 1); }
-
 // Modifier bits as xterm encodes them in a parameter: 1 + the sum of these.
 constexpr int kShift = 1;
 constexpr int kAlt = 2;
@@ -232,6 +230,17 @@ constexpr size_t kMaxSequence = 64;
 constexpr size_t kMaxOsc = 512;
 
 bool IsFinalByte(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+// A sequence with a printable byte out of place at `i` (a parameter byte
+// after an intermediate one, say): it still runs on to its final byte and
+// is dropped whole, so that none of its bytes is typed. A control byte cuts
+// it off there and is decoded anew.
+Match DropMalformed(std::string_view s, size_t i) {
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+  if (i == s.size()) return s.size() >= kMaxSequence ? Drop(s.size()) : NeedMore();
+  return IsFinalByte(static_cast<uint8_t>(s[i])) ? Drop(i + 1) : Drop(i);
+}
 
 // s starts with "ESC [".
 Match MatchCsi(std::string_view s) {
@@ -260,8 +269,8 @@ Match MatchCsi(std::string_view s) {
   }
   if (i == s.size()) return s.size() >= kMaxSequence ? Drop(s.size()) : NeedMore();
   const auto c = static_cast<uint8_t>(s[i]);
-  // A byte outside the grammar cuts the sequence off; it is decoded anew.
-  if (!IsFinalByte(c)) return Drop(i);
+  // A control byte cuts the sequence off and is decoded anew.
+  if (!IsFinalByte(c)) return IsPrintable(c) ? DropMalformed(s, i) : Drop(i);
   return Yes(i + 1, InterpretCsi(params, s.substr(params_end, i - params_end), static_cast<char>(c)));
 }
 
@@ -275,7 +284,7 @@ Match MatchSs3(std::string_view s) {
   if (!IsFinalByte(c)) {
     // "ESC O" then a control byte: Alt+Shift+O followed by another key.
     if (i == 2) return Yes(2, AltKey('o'));
-    return Drop(i);
+    return IsPrintable(c) ? DropMalformed(s, i) : Drop(i);
   }
   const std::optional<Base> base = LetterBase(static_cast<char>(c));
   if (!base) return Drop(i + 1);

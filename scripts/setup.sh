@@ -1,10 +1,14 @@
 #!/bin/sh
 # Installs what the build needs (Debian 12) and builds into build/.
 # Usage: scripts/setup.sh [extra cmake arguments...]
+# MAGLOOP_EXTRA_PACKAGES="p1 p2" installs these as well (the sanitizer build
+# adds clang); MAGLOOP_INSTALL_ONLY=1 stops after the installing;
+# MAGLOOP_JOBS=n builds with n jobs instead of one per processor.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 packages="g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev"
+packages="$packages ${MAGLOOP_EXTRA_PACKAGES:-}"
 
 missing=""
 for p in $packages; do
@@ -30,6 +34,10 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+if [ "${MAGLOOP_INSTALL_ONLY:-0}" = 1 ]; then
+  exit 0
+fi
+
+jobs=${MAGLOOP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DMAGLOOP_REQUIRE_VTERM=ON "$@"
 cmake --build "$root/build" -j "$jobs"

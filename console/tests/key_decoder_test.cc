@@ -103,6 +103,8 @@ const Case kCases[] = {
     {"\x1b]11;rgb:0000/0000/0000\x1b\\b", false, {C('b')}, "OSC report ended by ST"},
     {"\x1b[1;", true, {}, "cut-off sequence"},
     {"\x1b[1\x03", false, {Key::Break()}, "a control byte cuts a sequence; the byte counts"},
+    {"\x1b[!1;5Ax\x1bO2+;3Py", false, {C('x'), C('y')}, "bytes out of place run on to the final byte, all dropped"},
+    {"\x1b[!1\x03", false, {Key::Break()}, "a control byte cuts a malformed sequence too"},
     {"\x1b!\x1b\r", false, {}, "Alt with keys the PC has no Alt code for"},
     // UTF-8.
     {"\xc3\xa9\xc3\x87\xe2\x96\x91\xcf\x80", false, {C(130), C(128), C(176), C(227)}, "e acute, C cedilla, light shade, pi"},

@@ -104,8 +104,8 @@ class Real {
   friend constexpr Real operator*(Real a, Real b);
   friend constexpr Real operator/(Real a, Real b);
 
-  // Zero is stored in one form only (positive, all parts 0), so equality of
-  // the parts is equality of the values.
+  // Zero is stored in one form only (sign, exponent and fraction all 0), so
+  // equality of the fields is equality of the values.
   friend constexpr bool operator==(const Real&, const Real&) = default;
   friend constexpr std::strong_ordering operator<=>(const Real& a, const Real& b);
 

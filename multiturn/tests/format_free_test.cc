@@ -97,7 +97,10 @@ std::string ReferenceFreeFormat(float value) {
   std::string out = value < 0 ? "-" : " ";
   if (e < -7 || e > 7 || e + k > 7) {
     out += digits.substr(0, 1);
-    if (k > 1) out += "." + digits.substr(1);
+    if (k > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
     char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
     return out + tail;

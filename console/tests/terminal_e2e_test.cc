@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "console/tests/vt_harness.h"
+#include "console/tests/vt_expect.h"
 
 namespace console::vt {
 namespace {
@@ -24,16 +25,6 @@ void StartProbe(VtSession& session, StartOptions options = {}) {
   ASSERT_TRUE(session.WaitUntil([&] {
     return session.RowText(4) == "ready" && session.CursorRow() == 4 && session.CursorCol() == 6;
   })) << session.ScreenText();
-}
-
-// The terminal is as it was before the program: modes, cursor, pen, and the
-// normal screen.
-void ExpectRestored(const VtSession& session) {
-  std::string diff;
-  EXPECT_TRUE(session.TermiosRestored(&diff)) << diff;
-  EXPECT_TRUE(session.CursorVisible());
-  EXPECT_TRUE(session.PenIsDefault());
-  EXPECT_FALSE(session.EverOnAltScreen());
 }
 
 std::string TempFile(const std::string& name, const std::string& content) {
@@ -130,7 +121,7 @@ TEST(TerminalE2e, KeysDecoded) {
   EXPECT_TRUE(session.WaitForRow(5, "key " + std::to_string(++count) + ": break"));
   session.Type("q");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
 }
 
 TEST(TerminalE2e, ExitCodeAndLastScreenKeptReadable) {
@@ -138,7 +129,7 @@ TEST(TerminalE2e, ExitCodeAndLastScreenKeptReadable) {
   StartProbe(session);
   session.Type("x");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 3");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
   // The whole screen was in use: one line end after it moved it up a row,
   // so the shell's prompt starts on a row of its own.
   EXPECT_EQ(session.RowText(1), "???????");
@@ -155,7 +146,7 @@ TEST(TerminalE2e, FaultLineStaysAfterExit) {
   StartProbe(session);
   session.Type("f");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
   EXPECT_NE(session.ScreenText().find("Runtime error 200"), std::string::npos) << session.ScreenText();
 }
 
@@ -167,7 +158,7 @@ TEST(TerminalE2e, TerminationSignalsEndThroughTheNormalPath) {
     StartProbe(session);
     session.Signal(sig);
     EXPECT_EQ(session.WaitExit().Describe(), "exit " + std::to_string(code));
-    ExpectRestored(session);
+    ExpectTerminalRestored(session);
     EXPECT_NE(session.ScreenText().find("end " + std::to_string(code)), std::string::npos) << session.ScreenText();
   }
 }
@@ -185,7 +176,7 @@ TEST(TerminalE2e, CrashRestoresTheTerminal) {
   session.Type("k");
   ExitStatus status = session.WaitExit();
   EXPECT_EQ(status.Describe(), "signal " + std::to_string(SIGABRT));
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
 }
 
 TEST(TerminalE2e, CursorShapeAndVisibility) {
@@ -199,7 +190,7 @@ TEST(TerminalE2e, CursorShapeAndVisibility) {
   EXPECT_EQ(session.CursorRow(), 5);
   session.Type("q");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
 }
 
 TEST(TerminalE2e, SmallTerminalShowsNoticeAndResizeRedraws) {
@@ -226,7 +217,7 @@ TEST(TerminalE2e, SmallTerminalShowsNoticeAndResizeRedraws) {
   EXPECT_EQ(session.RowColourRuns(1, 100), "E1x20 70x80");
   session.Type("q");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
 }
 
 TEST(TerminalE2e, UnusableTerminalIsAOneLineError) {
@@ -242,7 +233,7 @@ TEST(TerminalE2e, UnusableTerminalIsAOneLineError) {
     EXPECT_EQ(session.RowText(1), std::string("console_probe: cannot drive this terminal (TERM=") + term +
                                       "): a terminal with cursor addressing is needed");
     EXPECT_EQ(session.RowText(2), "");
-    ExpectRestored(session);
+    ExpectTerminalRestored(session);
   }
 }
 
@@ -257,7 +248,7 @@ TEST(TerminalE2e, DumbTerminalWithTeletypeAllowedWritesPlainText) {
   EXPECT_EQ(session.Output().find('\x1b'), std::string::npos);
   session.Type("x");  // keys from the terminal in raw mode: no Enter needed
   EXPECT_EQ(session.WaitExit().Describe(), "exit 3");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
 }
 
 TEST(TerminalE2e, RedirectedStandardInput) {
@@ -271,7 +262,7 @@ TEST(TerminalE2e, RedirectedStandardInput) {
     ASSERT_TRUE(session.Start(kProbe, options, &error)) << error;
     EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
     EXPECT_NE(session.ScreenText().find("key 3: end 0"), std::string::npos) << session.ScreenText();
-    ExpectRestored(session);
+    ExpectTerminalRestored(session);
   }
   {
     // Keys from the terminal although standard input is a file.
@@ -284,7 +275,7 @@ TEST(TerminalE2e, RedirectedStandardInput) {
     EXPECT_TRUE(session.WaitForRow(5, "key 1: scan 82"));
     session.Type("x");
     EXPECT_EQ(session.WaitExit().Describe(), "exit 3");
-    ExpectRestored(session);
+    ExpectTerminalRestored(session);
   }
 }
 
@@ -296,7 +287,7 @@ TEST(TerminalE2e, RedirectedOutputDrawsOnTheControllingTerminal) {
   EXPECT_EQ(session.RowColourRuns(1), kCardRuns[0]);
   session.Type("q");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
-  ExpectRestored(session);
+  ExpectTerminalRestored(session);
 }
 
 TEST(TerminalE2e, BellAndTone) {
@@ -322,7 +313,7 @@ TEST(TerminalE2e, BellAndTone) {
     EXPECT_NE(session.Output().find("\x1b[10;400]\x1b[11;495]\a\x1b[10]\x1b[11]"), std::string::npos);
     session.Type("q");
     EXPECT_EQ(session.WaitExit().Describe(), "exit 0");
-    ExpectRestored(session);
+    ExpectTerminalRestored(session);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/tests/vt_expect.h"
 #include "console/tests/vt_harness.h"
 
 namespace console::vt {
@@ -54,16 +55,6 @@ void TypeAndWaitEcho(VtSession& s, std::string_view keys, int row, std::string_v
   }, kTimeoutMs)) << "row " << row << " never read \"" << line << "\" after \"" << keys << "\"\n" << s.ScreenText();
 }
 
-// The terminal is as it was before the program: every termios field, the
-// cursor shown, the pen plain, the normal screen all along.
-void ExpectRestored(const VtSession& s) {
-  std::string diff;
-  EXPECT_TRUE(s.TermiosRestored(&diff)) << diff;
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.PenIsDefault());
-  EXPECT_FALSE(s.EverOnAltScreen());
-}
-
 bool Shows(const VtSession& s, std::string_view text) { return s.ScreenText().find(text) != std::string::npos; }
 
 // Every row's text and colours, and whether the cursor shows: what a redraw
@@ -73,18 +64,6 @@ std::string Snapshot(const VtSession& s) {
   for (int row = 1; row <= s.Rows(); ++row) out << row << ": " << s.RowText(row) << " | " << s.RowColourRuns(row) << "\n";
   out << (s.CursorVisible() ? "cursor shown" : "cursor hidden") << "\n";
   return out.str();
-}
-
-// The fault stop and the break drop keys typed during their short pause, so
-// a key may have to come again before the program takes it.
-ExitStatus PressKeyUntilExit(VtSession& s, std::string_view key) {
-  ExitStatus status;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.Type(key);
-    status = s.WaitExit(250);
-    if (!status.timed_out) break;
-  }
-  return status;
 }
 
 // `text` cut at a terminal's right edge, trailing blanks removed as RowText
@@ -155,7 +134,7 @@ TEST(TerminalFaults, TerminationSignalWhileWaitingEndsWithItsStatus) {
       if (::testing::Test::HasFatalFailure()) return;
       s.Signal(sig);
       EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit " + std::to_string(code));
-      ExpectRestored(s);
+      ExpectTerminalRestored(s);
       // Ends quietly: the last screen stays, with nothing written over it.
       EXPECT_TRUE(Shows(s, state.still_shown)) << s.ScreenText();
     }
@@ -219,7 +198,7 @@ TEST(TerminalFaults, CoilcalcResizeDuringAnEntry) {
   ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(s.CursorRow()) == kFrequency; }, kTimeoutMs)) << s.ScreenText();
   s.Type("0\r");
   EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 0");
-  ExpectRestored(s);
+  ExpectTerminalRestored(s);
 }
 
 std::string Field(const VtSession& s, int row, int col, int width) {
@@ -281,7 +260,7 @@ TEST(TerminalFaults, HoopeffResizeDuringAnEntry) {
   ExpectHoopeffExampleResults(s);
   s.Type("q");
   EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 0");
-  ExpectRestored(s);
+  ExpectTerminalRestored(s);
 }
 
 // Started on a 60x20 terminal: the notice, the part of the screen that fits;
@@ -335,7 +314,7 @@ TEST(TerminalFaults, StartOnASmallTerminalThenGrow) {
 
     c.use(s);
     EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 0");
-    ExpectRestored(s);
+    ExpectTerminalRestored(s);
   }
 }
 
@@ -352,7 +331,7 @@ TEST(TerminalFaults, TerminationWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(s.WaitForRow(20, "terminal is 60x20; this program needs 80x25", kTimeoutMs)) << s.ScreenText();
     s.Signal(SIGHUP);
     EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 129");
-    ExpectRestored(s);
+    ExpectTerminalRestored(s);
   }
 }
 
@@ -383,7 +362,7 @@ TEST(TerminalFaults, CoilcalcBreakInTheLineEditor) {
     // It waits for the key.
     EXPECT_TRUE(s.WaitExit(200).timed_out);
     EXPECT_EQ(PressKeyUntilExit(s, "x").Describe(), "exit 0");
-    ExpectRestored(s);
+    ExpectTerminalRestored(s);
     EXPECT_TRUE(Shows(s, " Frequency                (MHZ) ? 7.1*Break*\n")) << s.ScreenText();
   }
 }
@@ -404,7 +383,7 @@ TEST(TerminalFaults, CoilcalcBreakWithOutputRedirected) {
   const std::string text = ReadFile(out);
   EXPECT_NE(text.find("Selection  = ? 12*Break*"), std::string::npos) << text;
   EXPECT_EQ(text.find("Hit any key"), std::string::npos) << text;
-  ExpectRestored(s);
+  ExpectTerminalRestored(s);
   std::remove(out.c_str());
 }
 
@@ -439,7 +418,7 @@ TEST(TerminalFaults, HoopeffBreakEnds255) {
       s.Type("\x03");
     }
     EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 255");
-    ExpectRestored(s);
+    ExpectTerminalRestored(s);
     // The panels stay; nothing of a normal end's clearing. (The line end
     // that gives the shell a fresh row has moved the full screen up a row.)
     EXPECT_TRUE(Shows(s, " P.  Perimeter or circumference of main loop, metres .")) << s.ScreenText();

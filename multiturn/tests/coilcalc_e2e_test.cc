@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "console/tests/vt_expect.h"
 #include "console/tests/vt_harness.h"
 
 namespace {
 
 using console::vt::ExitStatus;
+using console::vt::ExpectTerminalRestored;
+using console::vt::PressKeyUntilExit;
 using console::vt::VtSession;
 
 constexpr int kTimeoutMs = 10000;
@@ -19,31 +22,11 @@ void ExpectAllRows(const VtSession& s, const std::string& runs) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowColourRuns(row), runs) << "row " << row;
 }
 
-void ExpectTerminalRestored(const VtSession& s) {
-  std::string diff;
-  EXPECT_TRUE(s.TermiosRestored(&diff)) << diff;
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_FALSE(s.EverOnAltScreen());
-  EXPECT_TRUE(s.PenIsDefault());
-}
-
 // The first row showing exactly `text`, 0 when none does.
 int FindRow(const VtSession& s, const std::string& text) {
   for (int row = 1; row <= s.Rows(); ++row)
     if (s.RowText(row) == text) return row;
   return 0;
-}
-
-// Types `key` until the program ends: the fault stop drops keys typed during
-// its short pause, so the first key may be lost by design.
-ExitStatus PressKeyUntilExit(VtSession& s, const std::string& key) {
-  ExitStatus status;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.Type(key);
-    status = s.WaitExit(250);
-    if (!status.timed_out) break;
-  }
-  return status;
 }
 
 TEST(CoilcalcE2eTest, SessionInYellowOnBlueWithEditingKeysAndAGreyEnd) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "console/tests/vt_expect.h"
 #include "console/tests/vt_harness.h"
 
 namespace {
@@ -43,13 +44,7 @@ class HoopeffE2e : public ::testing::Test {
     vt_.Type(keys);
     ASSERT_TRUE(vt_.WaitForRow(25, next_prompt, kTimeoutMs)) << vt_.ScreenText();
   }
-  void ExpectRestored() {
-    std::string diff;
-    EXPECT_TRUE(vt_.TermiosRestored(&diff)) << diff;
-    EXPECT_TRUE(vt_.CursorVisible());
-    EXPECT_FALSE(vt_.EverOnAltScreen());
-    EXPECT_TRUE(vt_.PenIsDefault());
-  }
+  void ExpectRestored() { console::vt::ExpectTerminalRestored(vt_); }
   void TypeWorkedExample(std::string_view perimeter) {
     Step("c", "Select shape:");
     Entry("s", "Enter perimeter of loop");

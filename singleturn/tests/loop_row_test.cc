@@ -235,7 +235,14 @@ TEST(HoopeffCommandLineTest, ValuesAreTheShortestDecimalsWhoseNearestRealIsTheSt
       Real::FromParts(false, 140, 0),                      // a power of two: the gap below is half
       Real::FromParts(false, 129 + 20, 0x5555555555 & Real::kFractionMask),
   };
-  for (const Real r : cases) {
+  std::vector<Real> reals(std::begin(cases), std::end(cases));
+  // And reals drawn over the whole range, every exponent byte.
+  uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    reals.push_back(Real::FromParts(false, static_cast<uint8_t>(1 + i % 255), state >> 20));
+  }
+  for (const Real r : reals) {
     const std::string text = RealValueText(r);
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find_first_of("eE-"), std::string::npos);
@@ -243,7 +250,12 @@ TEST(HoopeffCommandLineTest, ValuesAreTheShortestDecimalsWhoseNearestRealIsTheSt
     EXPECT_TRUE(NearestRealIs(text, r));
     // Where the program's own conversion still reads exactly (12 digits),
     // it gives the same real back.
-    if (SignificantDigits(text) <= 12 && text.size() <= 64) {
+    std::string typed_digits;
+    for (char ch : text) {
+      if (ch != '.') typed_digits += ch;
+    }
+    typed_digits.erase(0, typed_digits.find_first_not_of('0'));  // trailing zeros count: they are typed
+    if (typed_digits.size() <= 12) {
       const std::optional<Real> back = TextToReal(text);
       ASSERT_TRUE(back);
       EXPECT_TRUE(*back == r);

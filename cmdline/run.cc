@@ -113,8 +113,11 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   return parsed;
 }
 
+// Beyond this a count is only "more than".
+constexpr unsigned __int128 kHugeRows = 1000000000000000000u;
+
 // Every value of every input, checked as the dialogue would take it.
-std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed) {
+std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed, long long max_rows) {
   const auto inputs = program.Inputs();
   std::vector<ValueList> lists;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -146,16 +149,12 @@ std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed
   unsigned __int128 rows = 1;
   for (const ValueList& list : lists) {
     rows *= list.size();
-    if (rows > static_cast<unsigned __int128>(kMaxRows) * kMaxRows) break;
+    if (rows > kHugeRows) break;
   }
-  if (rows > static_cast<unsigned __int128>(kMaxRows)) {
-    std::string count;
-    if (rows > static_cast<unsigned __int128>(kMaxRows) * kMaxRows) {
-      count = "more than 10^12";
-    } else {
-      count = std::to_string(static_cast<unsigned long long>(rows));
-    }
-    Refuse(count + " rows asked for; at most " + std::to_string(kMaxRows));
+  if (rows > static_cast<unsigned __int128>(max_rows)) {
+    const std::string count = rows > kHugeRows ? "more than 10^18"
+                                               : std::to_string(static_cast<unsigned long long>(rows));
+    Refuse(count + " rows asked for; at most " + std::to_string(max_rows));
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].words) continue;
@@ -201,7 +200,7 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
 
 // Walks every combination, the last input of the order fastest, and
 // writes each row as it is evaluated. Returns the exit code.
-int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer) {
+int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written) {
   const auto order = program.Order();
   const std::size_t n = lists.size();
   std::vector<std::size_t> index(n, 0);
@@ -217,6 +216,7 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
     program.Evaluate(pointers, row);
     if (row.outcome == Outcome::kFault) code = kExitFault;
     writer.WriteRow(row);
+    if (rows_written) ++*rows_written;
     // Next combination: count up from the fastest input.
     std::size_t k = order.size();
     while (k > 0) {
@@ -238,7 +238,7 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
 std::string_view Version() { return MAGLOOP_VERSION; }
 
 int RunCommandLine(Program& program, std::span<const char* const> args, std::FILE* out,
-                   std::FILE* err) {
+                   std::FILE* err, const RunLimits& limits) {
   const std::string name(program.Name());
   Parsed parsed;
   std::vector<ValueList> lists;
@@ -251,7 +251,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       std::fputs(text.c_str(), out);
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
-    lists = ExpandInputs(program, parsed);
+    lists = ExpandInputs(program, parsed, limits.max_rows);
     layout.program = program.Name();
     layout.version = Version();
     layout.inputs = program.Inputs();
@@ -275,7 +275,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   int code = kExitOk;
   try {
     writer->Begin(layout);
-    code = Sweep(program, lists, *writer);
+    code = Sweep(program, lists, *writer, limits.rows_written);
     writer->End();
     output.Flush();
   } catch (const OutputFailed& failure) {

@@ -33,7 +33,7 @@ std::string OptionName(const InputOption& in) { return "--" + std::string(in.lon
 std::string HelpText(const Program& program) {
   std::string text = "Usage: " + std::string(program.Name()) + " [OPTION]...\n";
   text += program.Summary();
-  text += "\nWithout options the interactive dialogue starts.\n\nInputs:\n";
+  text += "\nWithout options the program runs interactively, as always.\n\nInputs:\n";
   for (const InputOption& in : program.Inputs()) {
     std::string names = "  -" + std::string(1, in.short_name) + ", --" + std::string(in.long_name);
     names += in.words ? " WORD" : " VALUE";

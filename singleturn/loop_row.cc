@@ -22,13 +22,13 @@ using cmdline::Unit;
 
 constexpr std::array<InputOption, 6> kInputs = {{
     {{"shape", "Shape of loop", "shape", "", 8}, 's', "shape", Unit::kNone,
-     "triangle, square, hexagon, octagon, circle, or T S H O C", "", true},
+     "triangle|square|hexagon|octagon|circle or T|S|H|O|C", "", true},
     {{"perimeter_m", "Perimeter of main loop", "perim", "m", 6}, 'P', "perimeter", Unit::kMetre,
      "perimeter or circumference of the main loop, m", ""},
     {{"conductor_mm", "Diameter of loop conductor", "cond", "mm", 6}, 'd', "conductor",
      Unit::kMillimetre, "diameter of the loop conductor, mm", ""},
     {{"height_m", "Height of low side above ground", "height", "m", 6}, 'H', "height", Unit::kMetre,
-     "height of the loop's low side above ground, m (below 0 is 0)", ""},
+     "height of the low side above ground, m (below 0: 0)", ""},
     {{"frequency_mhz", "Frequency", "freq", "MHz", 8}, 'f', "frequency", Unit::kMegahertz,
      "operating frequency, MHz", ""},
     {{"power_w", "Transmitter output power", "power", "W", 6}, 'p', "power", Unit::kWatt,
@@ -328,10 +328,15 @@ std::string_view HoopeffProgram::Summary() const {
 }
 
 std::string_view HoopeffProgram::Examples() const {
-  return "  hoopeff -s circle -P 3.5 -d 22 -H 1 -f 7.1        one loop, as labelled lines\n"
-         "  hoopeff -s O -P 3.5 -d 22 -H 1 -f 3.5:7.5:0.5     a sweep over frequency\n"
-         "  hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
-         "  hoopeff -s C -P 2.6 -d 15 -H -1 -f 10.1 --format json | jq '.rows[0].results'\n";
+  return "  One loop, as labelled lines:\n"
+         "    hoopeff -s circle -P 3.5 -d 22 -H 1 -f 7.1\n"
+         "  An octagon from 3.5 to 7.5 MHz:\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 -f 3.5:7.5:0.5\n"
+         "  Three heights for a spreadsheet, the conductor in inches:\n"
+         "    hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
+         "  The efficiency into a script:\n"
+         "    hoopeff -s C -P 2.6 -d 15 -H 1 -f 10.1 --format json |\n"
+         "      jq '.rows[0].results.efficiency_percent.value'\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }

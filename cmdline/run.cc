@@ -199,8 +199,10 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
 }
 
 // Walks every combination, the last input of the order fastest, and
-// writes each row as it is evaluated. Returns the exit code.
-int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written) {
+// writes each row as it is evaluated. `code` becomes kExitFault at the first
+// row with a fault, so that it holds the rows' code also when a write fails.
+void Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written,
+           int& code) {
   const auto order = program.Order();
   const std::size_t n = lists.size();
   std::vector<std::size_t> index(n, 0);
@@ -211,7 +213,6 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer,
     pointers[i] = &texts[i];
   }
   Row row;
-  int code = kExitOk;
   for (;;) {
     program.Evaluate(pointers, row);
     if (row.outcome == Outcome::kFault) code = kExitFault;
@@ -229,7 +230,7 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer,
       texts[i] = lists[i].Text(0);
       --k;
     }
-    if (k == 0) return code;
+    if (k == 0) return;
   }
 }
 
@@ -275,7 +276,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   int code = kExitOk;
   try {
     writer->Begin(layout);
-    code = Sweep(program, lists, *writer, limits.rows_written);
+    Sweep(program, lists, *writer, limits.rows_written, code);
     writer->End();
     output.Flush();
   } catch (const OutputFailed& failure) {

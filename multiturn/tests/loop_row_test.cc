@@ -287,7 +287,7 @@ TEST(CoilcalcCommandLineTest, BuiltProgramWritesToAPipeAndKeepsItsExitCodes) {
   const Captured help = RunBinary(COILCALC_BINARY, {"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: coilcalc [OPTION]...\n")) << help.out;
-  EXPECT_NE(help.out.find("Examples:\n  coilcalc -f"), std::string::npos);
+  EXPECT_NE(help.out.find("Examples:\n  One loop, as labelled lines:\n    coilcalc -f 7.1"), std::string::npos);
   const Captured version = RunBinary(COILCALC_BINARY, {"--version"});
   EXPECT_EQ(version.out, "coilcalc " + std::string(cmdline::Version()) + "\n");
   const Captured usage = RunBinary(COILCALC_BINARY, {"-f", "7"});
@@ -309,7 +309,8 @@ TEST(CoilcalcCommandLineTest, AClosedPipeEndsQuietly) {
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
-    execl(COILCALC_BINARY, COILCALC_BINARY, "-f", "1:100.9999:0.0001", "-d", "20", "-n", "1", "-D", "10",
+    // No row of these meets a fault (the loop is too big from 19 MHz on).
+    execl(COILCALC_BINARY, COILCALC_BINARY, "-f", "3:102.9999:0.0001", "-d", "20", "-n", "1", "-D", "100",
           "--format", "csv", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -1,5 +1,6 @@
 #include "cmdline/run.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -70,7 +71,36 @@ struct Parsed {
   bool version = false;
 };
 
+// The parser takes whatever follows an option as its value, which is what
+// lets "-H -1" through; an option in that place means the value was left
+// out, and saying so is clearer than the parser's complaint about the
+// argument after it.
+void CheckValuesPresent(const Program& program, std::span<const char* const> args) {
+  std::vector<std::pair<std::string, std::string>> names;  // as typed, long form
+  for (const InputOption& in : program.Inputs()) {
+    names.emplace_back("-" + std::string(1, in.short_name), OptionName(in));
+    names.emplace_back(OptionName(in), OptionName(in));
+  }
+  names.emplace_back("--format", "--format");
+  names.emplace_back("--columns", "--columns");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") Refuse("'--': there are no arguments besides the options");
+    for (const auto& [typed, long_name] : names) {
+      if (arg != typed) continue;
+      if (i + 1 == args.size()) Refuse(long_name + " needs a value");
+      const std::string_view next = args[i + 1];
+      const bool option = next.starts_with("--") ||
+                          (next.size() > 1 && next[0] == '-' && std::isalpha(static_cast<unsigned char>(next[1])));
+      if (option) Refuse(long_name + " needs a value before " + Quoted(next));
+      ++i;
+      break;
+    }
+  }
+}
+
 Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
+  CheckValuesPresent(program, args);
   CLI::App app{std::string(program.Summary()), std::string(program.Name())};
   app.set_help_flag();
   Parsed parsed;

@@ -205,7 +205,7 @@ TEST(CoilcalcCommandLineTest, AFaultRowEndsWithExitOneAndTheOtherRowsStillCome) 
 TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"-f", "7.1", "-d", "20", "-n", "1"}, "--diameter is missing"},
       {{"7.1"}, "The following argument was not expected: 7.1"},
@@ -218,6 +218,8 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "1e39", "-d", "20", "-n", "1", "-D", "100"},
        "--frequency '1e39': not a number (the dialogue answers \"Redo from start\" after \"Overflow\")"},
       {{"-f", "7", "-d", "20", "-n", "5", "-D", "100"}, "--turns '5': more than 4 turns (the dialogue asks again)"},
+      {{"-f", "7", "-d", "20", "-n", "1", "-D", std::string(256, '1')},
+       ("--diameter '" + std::string(256, '1') + "': longer than the 255 characters an entry holds")},
       {{"-f", "7", "-d", "20", "-n", "1:6:1", "-D", "100"},
        "--turns '1:6:1': value '5': more than 4 turns (the dialogue asks again)"},
       {{"-f", "0", "-d", "20", "-n", "1", "-D", "100"}, "--frequency '0': a frequency of 0 ends the dialogue"},
@@ -244,7 +246,7 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
     const Captured got = Capture(program, c.args);
     EXPECT_EQ(got.code, 2) << c.message;
     EXPECT_EQ(got.out, "") << c.message;
-    EXPECT_EQ(got.err, "coilcalc: " + std::string(c.message) + " (see coilcalc --help)\n");
+    EXPECT_EQ(got.err, "coilcalc: " + c.message + " (see coilcalc --help)\n");
   }
 }
 

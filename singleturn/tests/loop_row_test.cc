@@ -107,6 +107,10 @@ TEST(HoopeffCommandLineTest, SameTypedInputsGiveTheScreensTexts) {
       {"triangle, low band", 't', "Triangle", {"10", "10", "0.5", "1.9", "400"}, "results", ""},
       {"hexagon, exponent forms", 'H', "HEXAGON", {"2.5E0", ".022E3", "+1", "14.2", "1e2"}, "results", ""},
       {"a negative height is 0", 'O', "O", {"3", "22", "-1", "7.1", "100"}, "results", ""},
+      // Of a longer token the line input converts 64 characters: here the
+      // 7.1 after 67 zeros is dropped, and the frequency is 0.
+      {"a token of 70 characters", 'C', "C", {"3", "22", "1", std::string(67, '0') + "7.1", "100"},
+       "fault", "runtime error 200"},
       {"the notice", 'S', "S", {"25", "22", "1", "7.1", "100"}, "over_half_wavelength",
        "perimeter exceeds half wavelength: reduce frequency to 6.000 MHz or perimeter to 21.13 m"},
       {"frequency 0: runtime error 200", 'S', "S", {"3", "22", "1", "0", "100"}, "fault", "runtime error 200"},
@@ -297,13 +301,15 @@ TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
   };
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"-s", "S", "-P", "3", "-d", "22", "-H", "1"}, "--frequency is missing"},
       {with({"-f", "7.1x"}), "--frequency '7.1x': not a number (the dialogue stops with runtime error 106)"},
       {with({"-f", "7,1x"}), "--frequency '7,1x': value '1x': not a number (the dialogue stops with runtime error 106)"},
       {with({"-f", "1e64"}), "--frequency '1e64': not a number (the dialogue stops with runtime error 106)"},
       {with({"-f", "7 .1"}), "--frequency '7 .1': a blank or control character splits the entry"},
+      {with({"-f", std::string(127, '1')}),
+       ("--frequency '" + std::string(127, '1') + "': longer than the 126 characters a line holds")},
       {with({"-f", "7", "-p", "2m"}), "--power '2m': unit does not fit; give W or a unit of the same kind"},
       {{"-s", "X", "-P", "3", "-d", "22", "-H", "1", "-f", "7"},
        "--shape 'X': give triangle, square, hexagon, octagon, circle or their initials"},
@@ -316,7 +322,7 @@ TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
     const Captured got = Capture(program, c.args);
     EXPECT_EQ(got.code, 2) << c.message;
     EXPECT_EQ(got.out, "") << c.message;
-    EXPECT_EQ(got.err, "hoopeff: " + std::string(c.message) + " (see hoopeff --help)\n");
+    EXPECT_EQ(got.err, "hoopeff: " + c.message + " (see hoopeff --help)\n");
   }
 }
 

@@ -338,6 +338,18 @@ TEST(HoopeffCommandLineTest, NegativeHeightsAndRangesThroughZero) {
   EXPECT_EQ(records[1], records[3]);  // -1 and 0 are the same loop
 }
 
+TEST(HoopeffCommandLineTest, ASweepTableFits80ColumnsWithTwoInputsVarying) {
+  HoopeffProgram program;
+  const Captured c = Capture(program, {"-s", "O", "-P", "3.5", "-d", "22", "-H", "0,2", "-f", "3.5:7.5:1"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  std::size_t lines = 0;
+  for (std::size_t pos = 0, next; (next = c.out.find('\n', pos)) != std::string::npos; pos = next + 1, ++lines) {
+    EXPECT_LE(next - pos, 80u) << c.out.substr(pos, next - pos);
+  }
+  EXPECT_EQ(lines, 2u + 2u + 10u);
+  EXPECT_NE(c.out.find("\n   0.0    3.500    754.3   43.6"), std::string::npos) << c.out;  // height, then frequency
+}
+
 TEST(HoopeffCommandLineTest, BuiltProgramWritesToAPipe) {
   const Captured ok = RunBinary(HOOPEFF_BINARY, {"-s", "S", "-P", "3", "-d", "22", "-H", "1", "-f", "7.1,0", "--format", "csv"});
   EXPECT_EQ(ok.code, 1);  // the second row meets runtime error 200
@@ -350,6 +362,12 @@ TEST(HoopeffCommandLineTest, BuiltProgramWritesToAPipe) {
   const Captured stray = RunBinary(HOOPEFF_BINARY, {"stray"});
   EXPECT_EQ(stray.code, 2);
   EXPECT_EQ(stray.out, "");
+  // Without options the same process needs a terminal, and here has none:
+  // the options above never asked for one.
+  const Captured screens = RunBinary(HOOPEFF_BINARY, {});
+  EXPECT_EQ(screens.code, 1);
+  EXPECT_EQ(screens.out, "");
+  EXPECT_NE(screens.err, "");
 }
 
 }  // namespace

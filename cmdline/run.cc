@@ -50,11 +50,21 @@ std::string HelpText(const Program& program) {
       "mix (1,2:4:1). The rows are every combination, the frequency varying\n"
       "fastest. A value may carry a unit: Hz kHz MHz, mm cm m in ft, W kW.\n"
       "Each value is read as the dialogue reads a typed entry; a value the\n"
-      "dialogue refuses is an error here.\n"
+      "dialogue refuses is an error here. A word input takes a comma list too.\n"
       "\nOutput:\n"
       "  --format FORMAT         table (default), csv or json\n"
       "  --columns KEYS          the results a table shows: all, or keys\n"
-      "                          separated by commas\n"
+      "                          separated by commas, of these:\n";
+  std::string line = "   ";
+  for (const Column& column : program.Results()) {
+    if (line.size() + 1 + column.key.size() > 78) {
+      text += line + "\n";
+      line = "   ";
+    }
+    line += " " + std::string(column.key);
+  }
+  text += line + "\n";
+  text +=
       "  -h, --help              this help\n"
       "  --version               the version\n"
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"

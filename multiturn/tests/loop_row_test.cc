@@ -294,6 +294,9 @@ TEST(CoilcalcCommandLineTest, BuiltProgramWritesToAPipeAndKeepsItsExitCodes) {
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: coilcalc [OPTION]...\n")) << help.out;
   EXPECT_NE(help.out.find("Examples:\n  One loop, as labelled lines:\n    coilcalc -f 7.1"), std::string::npos);
+  for (std::size_t pos = 0, next; (next = help.out.find('\n', pos)) != std::string::npos; pos = next + 1) {
+    EXPECT_LE(next - pos, 80u) << help.out.substr(pos, next - pos);
+  }
   const Captured version = RunBinary(COILCALC_BINARY, {"--version"});
   EXPECT_EQ(version.out, "coilcalc " + std::string(cmdline::Version()) + "\n");
   const Captured usage = RunBinary(COILCALC_BINARY, {"-f", "7"});

@@ -359,6 +359,12 @@ TEST(HoopeffCommandLineTest, BuiltProgramWritesToAPipe) {
   EXPECT_EQ(records[1][6], "results");
   EXPECT_EQ(records[2][6], "fault");
   EXPECT_EQ(records[2][7], "runtime error 200");
+  const Captured help = RunBinary(HOOPEFF_BINARY, {"-h"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: hoopeff [OPTION]...\n")) << help.out;
+  for (std::size_t pos = 0, next; (next = help.out.find('\n', pos)) != std::string::npos; pos = next + 1) {
+    EXPECT_LE(next - pos, 80u) << help.out.substr(pos, next - pos);
+  }
   const Captured stray = RunBinary(HOOPEFF_BINARY, {"stray"});
   EXPECT_EQ(stray.code, 2);
   EXPECT_EQ(stray.out, "");

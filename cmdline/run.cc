@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cmdline/plot_options.h"
 #include "cmdline/values.h"
 #include "cmdline/writer.h"
 
@@ -52,7 +53,7 @@ std::string HelpText(const Program& program) {
       "Each value is read as the dialogue reads a typed entry; a value the\n"
       "dialogue refuses is an error here. A word input takes a comma list too.\n"
       "\nOutput:\n"
-      "  --format FORMAT         table (default), csv or json\n"
+      "  --format FORMAT         table (default), csv, json, or gnuplot with --plot\n"
       "  --columns KEYS          the results a table shows: all, or keys\n"
       "                          separated by commas, of these:\n";
   std::string line = "   ";
@@ -65,6 +66,15 @@ std::string HelpText(const Program& program) {
   }
   text += line + "\n";
   text +=
+      "  --plot KEYS             draw these results (comma separated) against the\n"
+      "                          frequency instead of the table: a sweep of one\n"
+      "                          loop over a frequency range or list\n"
+      "  --size COLSxROWS        the chart's size (default the terminal's, else\n"
+      "                          80x24; at least 40x12, 8 rows a chart)\n"
+      "  --color WHEN            auto (default: on a terminal, unless NO_COLOR is\n"
+      "                          set), always or never\n"
+      "  --log                   logarithmic value axes (a result spanning more\n"
+      "                          than two decades gets one by itself)\n"
       "  -h, --help              this help\n"
       "  --version               the version\n"
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
@@ -79,6 +89,7 @@ struct Parsed {
   std::string columns;
   bool help = false;
   bool version = false;
+  PlotArguments plot;
 };
 
 // The parser takes whatever follows an option as its value, which is what
@@ -93,6 +104,7 @@ void CheckValuesPresent(const Program& program, std::span<const char* const> arg
   }
   names.emplace_back("--format", "--format");
   names.emplace_back("--columns", "--columns");
+  for (const char* chart : {"--plot", "--size", "--color"}) names.emplace_back(chart, chart);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--") Refuse("'--': there are no arguments besides the options");
@@ -127,6 +139,11 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   app.add_option("--columns", parsed.columns);
   app.add_flag("-h,--help", parsed.help);
   app.add_flag("--version", parsed.version);
+  std::string plot, size, colour;
+  CLI::Option* plot_option = app.add_option("--plot", plot);
+  CLI::Option* size_option = app.add_option("--size", size);
+  CLI::Option* colour_option = app.add_option("--color", colour);
+  app.add_flag("--log", parsed.plot.log);
 
   std::vector<const char*> argv{program.Name().data()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -143,7 +160,13 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   if (format == "table") parsed.format = Format::kTable;
   else if (format == "csv") parsed.format = Format::kCsv;
   else if (format == "json") parsed.format = Format::kJson;
-  else Refuse("--format " + Quoted(format) + ": give table, csv or json");
+  else if (format == "gnuplot") parsed.plot.gnuplot = true;
+  else Refuse("--format " + Quoted(format) + ": give table, csv, json or gnuplot");
+  parsed.plot.other_format = parsed.format != Format::kTable;
+  parsed.plot.columns = !parsed.columns.empty();
+  if (plot_option->count() > 0) parsed.plot.plot = plot;
+  if (size_option->count() > 0) parsed.plot.size = size;
+  if (colour_option->count() > 0) parsed.plot.colour = colour;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (options[i]->count() == 0) {
       if (inputs[i].default_text.empty()) Refuse(OptionName(inputs[i]) + " is missing");
@@ -284,6 +307,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   Parsed parsed;
   std::vector<ValueList> lists;
   Layout layout;
+  std::optional<PlotSetup> plot;
   try {
     parsed = ParseOptions(program, args);
     if (parsed.help || parsed.version) {
@@ -303,6 +327,9 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       layout.rows *= lists[i].size();
       if (lists[i].size() > 1) layout.varying.push_back(i);
     }
+    std::string plot_error;
+    plot = SetUpPlot(parsed.plot, ReadPlotEnvironment(out), program, lists, &plot_error);
+    if (!plot_error.empty()) Refuse(plot_error);
   } catch (const UsageError& e) {
     std::fprintf(err, "%s: %s (see %s --help)\n", name.c_str(), e.text.c_str(), name.c_str());
     return kExitUsage;
@@ -312,7 +339,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   // write, not through the signal.
   std::signal(SIGPIPE, SIG_IGN);
   Output output(out);
-  std::unique_ptr<Writer> writer = MakeWriter(parsed.format, output);
+  std::unique_ptr<Writer> writer = plot ? MakePlotWriter(*plot, output) : MakeWriter(parsed.format, output);
   int code = kExitOk;
   try {
     writer->Begin(layout);

@@ -156,7 +156,7 @@ class TextLine {
     std::string_view current;
     for (int c = 0; c < end; ++c) {
       if (colour && colours_[c] != current) {
-        out.Append("\x1b[0m");
+        if (!current.empty()) out.Append("\x1b[0m");
         if (!colours_[c].empty()) {
           out.Append("\x1b[");
           out.Append(colours_[c]);
@@ -268,7 +268,9 @@ struct AxisGlyphs {
 };
 
 AxisGlyphs AxisGlyphsOf(Glyphs glyphs) {
-  if (glyphs == Glyphs::kAscii) return {"|", "+", "+", "-", "+", "=", "+"};
+  // ASCII has no glyph for both a band and a tick: the band wins, and the
+  // tick's label stays below it.
+  if (glyphs == Glyphs::kAscii) return {"|", "+", "+", "-", "+", "=", "="};
   return {Utf8(U'│'), Utf8(U'┤'), Utf8(U'└'), Utf8(U'─'), Utf8(U'┬'), Utf8(U'━'), Utf8(U'┯')};
 }
 

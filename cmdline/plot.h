@@ -60,8 +60,8 @@ ValueAxis MakeValueAxis(double min, double max, bool any, bool log, int max_inte
 // blanks apart. For the frequency axis, whose ends are the sweep's own.
 std::vector<Tick> InnerTicks(double low, double high, int room);
 
-// The plain decimal of k * 10^e, in at most 8 characters ("0.25", "1500",
-// "2e-05" where the plain form is longer).
+// The decimal of k * 10^e: plain where that takes at most 8 characters
+// ("0.25", "1500"), else the digits with a power of ten ("2e-9", "1.5e9").
 std::string DecimalLabel(long long k, int e);
 
 // A result's name with its unit: "Tuning capacitor (pF)".

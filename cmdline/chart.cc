@@ -92,38 +92,19 @@ struct Bin {
     }
     ++count;
   }
-
-  // Joins a bin of higher frequencies.
-  void Merge(const Bin& b) {
-    gap = gap || b.gap;
-    if (b.count == 0) return;
-    if (count == 0) {
-      const bool had_gap = gap;
-      *this = b;
-      gap = had_gap || b.gap;
-      return;
-    }
-    min = std::min(min, b.min);
-    max = std::max(max, b.max);
-    if (b.first_x < first_x) {
-      first_x = b.first_x;
-      first_y = b.first_y;
-      first_segment = b.first_segment;
-    }
-    if (b.last_x >= last_x) {
-      last_x = b.last_x;
-      last_y = b.last_y;
-      last_segment = b.last_segment;
-    }
-    count += b.count;
-  }
 };
 
+// A key's curve, binned for each margin the value axis' labels may take:
+// which one they take is known only when every value is in.
 struct KeyCurve {
-  std::vector<Bin> bins;
+  std::vector<std::vector<Bin>> bins;  // [margin - kMinMargin][dot column]
   bool any = false;
   double min = 0, max = 0;
 };
+
+// The value axis' labels are at least this wide (room for "MHz" below
+// them), and at most this wide before they are cut on the left.
+constexpr int kMinMargin = 3, kMaxMargin = 14;
 
 // SGR colours: the curves in turn, the bands, the title.
 constexpr std::string_view kCurveColours[] = {"36", "33", "35", "31"};
@@ -283,10 +264,9 @@ class ChartWriter : public Writer {
     layout_ = layout;
     frequency_ = FindInput(layout.inputs, "frequency_mhz");
     band_ = FindInput(layout.inputs, "band");
-    // The finest the curve can be drawn: the plot area with the smallest
-    // margin; the bins are joined to the real width at the end.
-    fine_ = std::max(1, (style_.columns - kMinMargin - 1) * shape_.dx);
-    curves_.assign(spec_.keys.size(), KeyCurve{std::vector<Bin>(fine_), false, 0, 0});
+    KeyCurve empty;
+    for (int margin = kMinMargin; margin <= kMaxMargin; ++margin) empty.bins.emplace_back(DotColumns(margin));
+    curves_.assign(spec_.keys.size(), empty);
   }
 
   void WriteRow(const Row& row) override {
@@ -298,19 +278,20 @@ class ChartWriter : public Writer {
       last_band_ = row.inputs[band_].value;
       ++segment_;
     }
-    const int fine = FineIndex(*x);
     for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
       KeyCurve& curve = curves_[k];
-      std::optional<double> y;
-      if (row.outcome == Outcome::kResults) y = CellNumber(row.results[spec_.keys[k]]);
-      if (y && spec_.log && *y <= 0) y.reset();
-      if (!y) {
-        curve.bins[fine].gap = true;
-        continue;
+      const std::optional<double> value =
+          row.outcome == Outcome::kResults ? CellNumber(row.results[spec_.keys[k]]) : std::nullopt;
+      const double y = value.value_or(0);
+      const bool drawn = value && !(spec_.log && y <= 0);
+      for (int margin = kMinMargin; margin <= kMaxMargin; ++margin) {
+        Bin& bin = curve.bins[margin - kMinMargin][DotColumn(*x, margin)];
+        if (drawn) bin.Add(*x, y, segment_);
+        else bin.gap = true;
       }
-      curve.bins[fine].Add(*x, *y, segment_);
-      curve.min = curve.any ? std::min(curve.min, *y) : *y;
-      curve.max = curve.any ? std::max(curve.max, *y) : *y;
+      if (!drawn) continue;
+      curve.min = curve.any && curve.min < y ? curve.min : y;
+      curve.max = curve.any && curve.max > y ? curve.max : y;
       curve.any = true;
     }
   }
@@ -318,11 +299,15 @@ class ChartWriter : public Writer {
   void End() override;
 
  private:
-  static constexpr int kMinMargin = 3;  // room for "MHz" left of the labels
+  // The plot's dot columns when the value labels take `margin` columns
+  // (and the axis one more).
+  int DotColumns(int margin) const { return (style_.columns - margin - 1) * shape_.dx; }
 
-  int FineIndex(double x) const {
-    const double f = (x - spec_.low_mhz) / (spec_.high_mhz - spec_.low_mhz) * (fine_ - 1);
-    return std::clamp(static_cast<int>(std::lround(f)), 0, fine_ - 1);
+  // The dot column of a frequency: the range's ends at the plot's edges.
+  int DotColumn(double x, int margin) const {
+    const int columns = DotColumns(margin);
+    const double f = (x - spec_.low_mhz) / (spec_.high_mhz - spec_.low_mhz) * (columns - 1);
+    return std::clamp(static_cast<int>(std::lround(f)), 0, columns - 1);
   }
 
   // The plot rows of chart k.
@@ -340,7 +325,6 @@ class ChartWriter : public Writer {
   CellShape shape_;
   Layout layout_;
   std::size_t frequency_ = 0, band_ = 0;
-  int fine_ = 1;
   std::vector<KeyCurve> curves_;
   long long rows_seen_ = 0;
   std::string title_;
@@ -359,13 +343,11 @@ void ChartWriter::End() {
     axes[k] = MakeValueAxis(c.min, c.max, c.any, log, std::max(1, (PlotRows(k) - 1) / 2));
     for (const Tick& t : axes[k].ticks) margin = std::max(margin, static_cast<int>(t.label.size()));
   }
+  margin = std::min(margin, kMaxMargin);
   const int x0 = margin + 1;  // the first column of the plot area
   const int width = style_.columns - x0;
   const int dots_x = width * shape_.dx;
-  auto dot_of_frequency = [&](double x) {
-    const double f = (x - spec_.low_mhz) / (spec_.high_mhz - spec_.low_mhz) * (dots_x - 1);
-    return std::clamp(static_cast<int>(std::lround(f)), 0, dots_x - 1);
-  };
+  auto dot_of_frequency = [&](double x) { return DotColumn(x, margin); };
   // Band spans in cell columns of the plot area.
   struct Span {
     int from, to;  // inclusive
@@ -400,12 +382,7 @@ void ChartWriter::End() {
       else f = (v - axis.low) / (axis.high - axis.low);
       return std::clamp(static_cast<int>(std::lround(f * (canvas.height() - 1))), 0, canvas.height() - 1);
     };
-    // The fine bins joined into the plot's dot columns, in frequency order.
-    std::vector<Bin> bins(static_cast<std::size_t>(dots_x));
-    for (int f = 0; f < fine_; ++f) {
-      const int x = static_cast<int>(static_cast<long long>(f) * dots_x / fine_);
-      bins[x].Merge(curves_[k].bins[f]);
-    }
+    const std::vector<Bin>& bins = curves_[k].bins[margin - kMinMargin];
     const Bin* previous = nullptr;
     int previous_x = 0;
     for (int x = 0; x < dots_x; ++x) {

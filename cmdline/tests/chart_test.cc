@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/tests/chart_reader.h"
+
 namespace cmdline {
 namespace {
 
@@ -131,25 +133,7 @@ TEST(ChartGoldenTest, FixedSweepInEachGlyphSetAndSize) {
   if (write) GTEST_SKIP() << "wrote the golden charts into " << CMDLINE_FIXTURES;
 }
 
-// The lines of a chart split, each as its code points.
-std::vector<std::u32string> Lines(const std::string& text) {
-  std::vector<std::u32string> lines(1);
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    char32_t cp;
-    int n;
-    if (c < 0x80) cp = c, n = 1;
-    else if (c < 0xE0) cp = c & 0x1F, n = 2;
-    else if (c < 0xF0) cp = c & 0x0F, n = 3;
-    else cp = c & 0x07, n = 4;
-    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += n;
-    if (cp == U'\n') lines.emplace_back();
-    else lines.back() += cp;
-  }
-  if (lines.back().empty()) lines.pop_back();
-  return lines;
-}
+std::vector<std::u32string> Lines(const std::string& text) { return testing::CodePointLines(text); }
 
 // The braille dots of a chart: for each dot column, the dot rows set,
 // counted from the top of the output.

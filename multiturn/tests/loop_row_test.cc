@@ -233,7 +233,7 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "-m", "gold"},
        "--material 'gold': give copper, aluminium, aluminum, iron, 1, 2 or 3"},
       {{"-f", "1:1000:0.001", "-d", "20,22", "-n", "1", "-D", "100"}, "1998002 rows asked for; at most 1000000"},
-      {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--format", "xml"}, "--format 'xml': give table, csv or json"},
+      {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--format", "xml"}, "--format 'xml': give table, csv, json or gnuplot"},
       {{"-f", "-d", "20", "-n", "1", "-D", "100"}, "--frequency needs a value before '-d'"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D"}, "--diameter needs a value"},
       {{"-f", "7", "-d", "20", "-n", "1", "--", "-D", "100"}, "'--': there are no arguments besides the options"},

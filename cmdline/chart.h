@@ -24,7 +24,7 @@ struct ChartStyle {
 };
 
 inline constexpr int kMinChartColumns = 40, kMinChartRows = 12;
-inline constexpr int kMaxChartColumns = 1000, kMaxChartRows = 1000;
+inline constexpr int kMaxChartColumns = 500, kMaxChartRows = 250;
 // Each chart's rows, its heading line included.
 inline constexpr int kMinRowsPerChart = 8;
 // The title above the charts, and the axis, its labels and the band names

@@ -100,7 +100,9 @@ class GnuplotWriter : public Writer {
       out_.Append("set label " + std::to_string(n) + " " + Quoted(b.name) + " at " + Number((low + high) / 2) +
                   ", graph 0.94 center front noenhanced\n");
     }
-    const std::string style = rows_seen_ <= static_cast<long long>(kMaxMarkedPoints)
+    // A list out of order would be joined back and forth: its points alone.
+    const std::string style = !spec_.ascending ? "points pointtype 7 pointsize 0.6"
+                              : rows_seen_ <= static_cast<long long>(kMaxMarkedPoints)
                                   ? "linespoints pointtype 7 pointsize 0.6"
                                   : "lines";
     for (std::size_t k = 0; k < spec_.keys.size(); ++k) {

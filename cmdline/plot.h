@@ -26,6 +26,7 @@ struct PlotSpec {
   double low_mhz = 0, high_mhz = 0;  // the sweep's frequency range, low < high
   bool log = false;                  // every value axis logarithmic (--log)
   std::vector<BandMark> marks;       // bands that meet the range, lowest first
+  bool ascending = true;             // the rows come in rising frequency
 };
 
 // The number a cell stores, read from its value text; nullopt for an

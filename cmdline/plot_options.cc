@@ -124,10 +124,13 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
   }
   const ValueList& frequencies = lists[frequency];
   bool first = true;
+  double previous = 0;
   for (std::size_t k = 0; k < frequencies.size(); ++k) {
     const std::string text = frequencies.Text(k);
     const std::optional<double> v = DecimalNumber(text);
     if (!v) return refuse("--plot: frequency " + Quoted(text) + " is not a plain decimal number");
+    if (!first && *v < previous) setup.spec.ascending = false;
+    previous = *v;
     setup.spec.low_mhz = first ? *v : std::min(setup.spec.low_mhz, *v);
     setup.spec.high_mhz = first ? *v : std::max(setup.spec.high_mhz, *v);
     first = false;
@@ -151,20 +154,26 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
   ChartStyle& style = setup.style;
   style.glyphs = ChooseGlyphs(environment.lc_all, environment.lc_ctype, environment.lang, environment.term);
   style.colour = ChooseColour(when, environment.terminal, environment.no_color);
-  std::string where;
+  std::string where;  // where the size came from, for the messages
   if (arguments.size) {
     if (!ParseSize(*arguments.size, &style.columns, &style.rows)) {
       return refuse("--size " + Quoted(*arguments.size) + ": give COLSxROWS, such as 80x24");
     }
     where = "--size " + Quoted(*arguments.size);
   } else if (environment.columns > 0 && environment.rows > 0) {
+    // One line less than the terminal, so that the title stays on the
+    // screen when the shell's prompt comes back under the chart.
     style.columns = std::min(environment.columns, kMaxChartColumns);
-    style.rows = std::min(environment.rows, kMaxChartRows);
+    style.rows = std::min(environment.rows - 1, kMaxChartRows);
     where = "the terminal is " + std::to_string(environment.columns) + "x" + std::to_string(environment.rows);
+    if (style.columns < kMinChartColumns || style.rows < kMinChartRows) {
+      return refuse(where + "; a chart needs one of at least " + std::to_string(kMinChartColumns) + "x" +
+                    std::to_string(kMinChartRows + 1) + ", or --size");
+    }
   }
   if (style.columns < kMinChartColumns || style.rows < kMinChartRows) {
     return refuse(where + ": a chart needs at least " + std::to_string(kMinChartColumns) + "x" +
-                  std::to_string(kMinChartRows) + (arguments.size ? "" : " (see --size)"));
+                  std::to_string(kMinChartRows));
   }
   if (style.columns > kMaxChartColumns || style.rows > kMaxChartRows) {
     return refuse(where + ": at most " + std::to_string(kMaxChartColumns) + "x" + std::to_string(kMaxChartRows));

@@ -29,7 +29,7 @@ if(BUILD_TESTING)
   gtest_discover_tests(multiturn_program_tests)
 
   if(TARGET vtharness)
-    add_executable(coilcalc_e2e_tests tests/coilcalc_e2e_test.cc)
+    add_executable(coilcalc_e2e_tests tests/coilcalc_e2e_test.cc tests/chart_e2e_test.cc)
     target_link_libraries(coilcalc_e2e_tests PRIVATE vtharness GTest::gtest_main)
     target_compile_definitions(coilcalc_e2e_tests PRIVATE COILCALC_BINARY="$<TARGET_FILE:coilcalc>")
     add_dependencies(coilcalc_e2e_tests coilcalc)

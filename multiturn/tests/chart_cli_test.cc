@@ -141,7 +141,7 @@ TEST(CoilcalcChartTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "3.5:7:0.5", "--plot", "q", "--size", "39x12"}, "--size '39x12': a chart needs at least 40x12"},
       {{"-f", "3.5:7:0.5", "--plot", "q", "--size", "40x11"}, "--size '40x11': a chart needs at least 40x12"},
       {{"-f", "3.5:7:0.5", "--plot", "q", "--size", "80"}, "--size '80': give COLSxROWS, such as 80x24"},
-      {{"-f", "3.5:7:0.5", "--plot", "q", "--size", "2000x50"}, "--size '2000x50': at most 1000x1000"},
+      {{"-f", "3.5:7:0.5", "--plot", "q", "--size", "501x50"}, "--size '501x50': at most 500x250"},
       {{"-f", "3.5:7:0.5", "--plot", "q,inductance_uh,capacitance_pf", "--size", "80x24"},
        "--plot 'q,inductance_uh,capacitance_pf': 3 charts need 28 rows, and 24 fit 2 (--size '80x24')"},
       {{"-f", "3.5:7:0.5", "--plot", "q", "--format", "csv"},

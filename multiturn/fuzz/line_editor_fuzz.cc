@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/fuzz/fuzz_support.h"
 #include "console/scripted.h"
 #include "multiturn/entry.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::ProgramWatch watch(sc, fuzzing::ProgramWatch::ScreenChecks::kNone);
   multiturn::Session session(sc.console());
   multiturn::UseTextArea(session);
-  sc.console().SetColours(14, 1);
+  sc.console().SetColours(console::kYellow, console::kBlue);
   multiturn::ClearScreen(session);
 
   try {

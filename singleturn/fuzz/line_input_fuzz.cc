@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/fuzz/fuzz_support.h"
 #include "console/scripted.h"
 #include "singleturn/fault_stop.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::Console& console = sc.console();
 
   // A patterned screen around the window, so that any change shows.
-  console.SetColours(2, 3);
+  console.SetColours(console::kGreen, console::kCyan);
   for (int row = 1; row <= console::kRows; ++row) {
     console.MoveCursor(1, row);
     std::string text;
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (row < console::kRows) console.Write(text);
   }
   console.SetWindow(window.left, window.top, window.right, window.bottom);
-  console.SetColours(14, 4);
+  console.SetColours(console::kYellow, console::kRed);
   console.Clear();
   console.Write(" Enter perimeter of loop, metres ....   ");
   const Cells before = Snapshot(sc.screen());
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzing::CheckScreen(sc.screen());
     }
   } catch (const singleturn::ProgramEnd& end) {
-    code = end.code;
+    code = end.exit_code;
   }
   Check(code == 0 || code == 255 || (code == singleturn::kFaultNotANumber && read_reals), "an end the line input does not have",
         std::to_string(code));

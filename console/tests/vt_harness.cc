@@ -395,9 +395,9 @@ Colours VtSession::CellColours(int col, int row) const {
     if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return PcColour(c.indexed.idx);
     return -1;  // a colour outside the 16: shows as an impossible number
   };
-  Colours colours{colour(cell.fg, 7), colour(cell.bg, 0)};
+  Colours colours{colour(cell.fg, kLightGrey), colour(cell.bg, kBlack)};
   if (cell.attrs.reverse) std::swap(colours.fg, colours.bg);
-  if (cell.attrs.bold && colours.fg >= 0 && colours.fg < 8) colours.fg += 8;
+  if (cell.attrs.bold && colours.fg >= 0 && colours.fg < kBright) colours.fg += kBright;
   return colours;
 }
 

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/colours.h"
+
 namespace console::vt {
 
 struct StartOptions {
@@ -53,8 +55,8 @@ struct ExitStatus {
 
 // PC colours of one cell.
 struct Colours {
-  int fg = 7;
-  int bg = 0;
+  int fg = kLightGrey;
+  int bg = kBlack;
   friend bool operator==(const Colours&, const Colours&) = default;
 };
 

@@ -40,6 +40,9 @@ void CheckBottomRow(const console::Screen& screen) {
   Check(row.empty() || row == kKeyLine, "the bottom row holds something else than the key line", row);
 }
 
+// The entries write in the colours the screen was cleared in, and only those.
+const fuzzing::ColourPairs kPairs = {{console::kYellow, console::kBlue}};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::ScriptedConsole sc(keys.script);
   // The screen is checked after each entry rather than at every key, which
   // would cost more than the editing itself.
-  fuzzing::ProgramWatch watch(sc, fuzzing::ProgramWatch::ScreenChecks::kNone);
+  fuzzing::ProgramWatch watch(sc, kPairs, fuzzing::ProgramWatch::ScreenChecks::kNone);
   multiturn::Session session(sc.console());
   multiturn::UseTextArea(session);
   sc.console().SetColours(console::kYellow, console::kBlue);
@@ -78,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       CheckBottomRow(sc.screen());
-      fuzzing::CheckScreen(sc.screen());
+      fuzzing::CheckScreen(sc.screen(), kPairs);
     }
   } catch (const multiturn::ProgramEnd& end) {
     Check(end.exit_code == 0, "an end other than 0", std::to_string(end.exit_code));
   }
-  fuzzing::CheckScreen(sc.screen());
+  fuzzing::CheckScreen(sc.screen(), kPairs);
   return 0;
 }

@@ -1,12 +1,18 @@
-// coilcalc: the multi-turn magnetic loop calculator.
+// coilcalc: the multi-turn magnetic loop calculator. Without arguments the
+// dialogue; with any, the command-line mode, which never opens the terminal.
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "cmdline/run.h"
 #include "console/terminal.h"
 #include "multiturn/coilcalc.h"
+#include "multiturn/loop_row.h"
 
-int main() {
+namespace {
+
+int RunDialogue() {
   std::string error;
   std::unique_ptr<console::Terminal> terminal =
       console::OpenTerminal({.keys_from_tty = false, .allow_teletype = true}, &error);
@@ -17,4 +23,15 @@ int main() {
   const int code = multiturn::RunCoilcalc(terminal->console());
   terminal->Finish();
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    multiturn::CoilcalcProgram program;
+    return cmdline::RunCommandLine(program, std::span<const char* const>(argv + 1, argc - 1), stdout,
+                                   stderr);
+  }
+  return RunDialogue();
 }

@@ -1,0 +1,98 @@
+// One evaluated loop as plain data, and the description of a program's
+// command line that the shared code works from. The program adapters fill
+// rows; the writers read them and never format a binary number themselves.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdline/values.h"
+
+namespace cmdline {
+
+enum class Outcome {
+  kResults,             // the figures were computed and are shown
+  kTooBig,              // the model's size test refused the loop
+  kOverHalfWavelength,  // the loop is half a wavelength or longer
+  kFault,               // the arithmetic met a fault
+};
+
+// The word the machine formats write for an outcome: "results", "too_big",
+// "over_half_wavelength", "fault".
+std::string_view OutcomeName(Outcome outcome);
+
+// One input or result of a row.
+struct Cell {
+  bool present = false;
+  // The stored number as the shortest decimal that reads back to it, in
+  // plain decimal; or, for a word input, the word.
+  std::string value;
+  // The text the dialogue shows for it, without blanks around it.
+  std::string shown;
+};
+
+// A row's cells are indexed like the program's input and result columns;
+// a row keeps its strings' storage from one loop to the next.
+struct Row {
+  std::vector<Cell> inputs;
+  Outcome outcome = Outcome::kResults;
+  std::string message;  // the verdict or fault in words; empty with results
+  std::vector<Cell> results;
+
+  // Every cell absent, the message empty; sizes as given.
+  void Reset(std::size_t input_count, std::size_t result_count);
+};
+
+// A column of the output: its key (stable, lower case, with its unit), a
+// label for one loop's lines, a short heading and unit line for a sweep's
+// table, and the width its values usually take there.
+struct Column {
+  std::string_view key;
+  std::string_view label;
+  std::string_view heading;
+  std::string_view unit;
+  int width = 8;
+  bool by_default = false;  // a result shown in a sweep's table by default
+};
+
+// An input option: its column, its option names, its unit, the help line,
+// a default text (empty: the option is required), and whether it takes
+// words rather than numbers.
+struct InputOption {
+  Column column;
+  char short_name;
+  std::string_view long_name;
+  Unit unit;
+  std::string_view help;
+  std::string_view default_text;
+  bool words = false;
+};
+
+// What one program contributes: the inputs in the order of its keys, the
+// result columns, the help's examples, and its own entry check and model.
+class Program {
+ public:
+  virtual ~Program() = default;
+
+  virtual std::string_view Name() const = 0;
+  virtual std::string_view Summary() const = 0;
+  virtual std::string_view Examples() const = 0;
+  virtual std::span<const InputOption> Inputs() const = 0;
+  virtual std::span<const Column> Results() const = 0;
+  // The inputs' nesting, outermost first: the last varies fastest.
+  virtual std::span<const std::size_t> Order() const = 0;
+
+  // Checks one value of input `input` as the dialogue would take it; for a
+  // word input it may replace `text` by the word's own spelling. Returns the
+  // reason when the value is refused.
+  virtual std::optional<std::string> Check(std::size_t input, std::string& text) const = 0;
+
+  // Evaluates one loop from its input texts (checked) and fills `row`.
+  virtual void Evaluate(std::span<const std::string* const> texts, Row& row) = 0;
+};
+
+}  // namespace cmdline

@@ -1,0 +1,330 @@
+#include "cmdline/run.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cmdline/values.h"
+#include "cmdline/writer.h"
+
+#ifndef MAGLOOP_VERSION
+#define MAGLOOP_VERSION "0"
+#endif
+
+namespace cmdline {
+namespace {
+
+// A usage error: the whole message line without the program's name.
+struct UsageError {
+  std::string text;
+};
+
+[[noreturn]] void Refuse(std::string text) { throw UsageError{std::move(text)}; }
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string OptionName(const InputOption& in) { return "--" + std::string(in.long_name); }
+
+std::string HelpText(const Program& program) {
+  std::string text = "Usage: " + std::string(program.Name()) + " [OPTION]...\n";
+  text += program.Summary();
+  text += "\nWithout options the program runs interactively, as always.\n\nInputs:\n";
+  for (const InputOption& in : program.Inputs()) {
+    std::string names = "  -" + std::string(1, in.short_name) + ", --" + std::string(in.long_name);
+    names += in.words ? " WORD" : " VALUE";
+    if (names.size() < 26) names.resize(26, ' ');
+    else names += "\n" + std::string(26, ' ');
+    text += names + std::string(in.help);
+    if (!in.default_text.empty()) text += " (default " + std::string(in.default_text) + ")";
+    text += "\n";
+  }
+  text +=
+      "\nA numeric input takes one value, a comma list (7.0,7.1,7.2) or an inclusive\n"
+      "range START:STOP:STEP (3.5:4.0:0.1), formed in decimal; lists and ranges\n"
+      "mix (1,2:4:1). The rows are every combination, the frequency varying\n"
+      "fastest. A value may carry a unit: Hz kHz MHz, mm cm m in ft, W kW.\n"
+      "Each value is read as the dialogue reads a typed entry; a value the\n"
+      "dialogue refuses is an error here. A word input takes a comma list too.\n"
+      "\nOutput:\n"
+      "  --format FORMAT         table (default), csv or json\n"
+      "  --columns KEYS          the results a table shows: all, or keys\n"
+      "                          separated by commas, of these:\n";
+  std::string line = "   ";
+  for (const Column& column : program.Results()) {
+    if (line.size() + 1 + column.key.size() > 78) {
+      text += line + "\n";
+      line = "   ";
+    }
+    line += " " + std::string(column.key);
+  }
+  text += line + "\n";
+  text +=
+      "  -h, --help              this help\n"
+      "  --version               the version\n"
+      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
+      "2 a usage error (nothing is written then).\n\nExamples:\n";
+  text += program.Examples();
+  return text;
+}
+
+struct Parsed {
+  std::vector<std::string> arguments;  // per input, the text given or the default
+  Format format = Format::kTable;
+  std::string columns;
+  bool help = false;
+  bool version = false;
+};
+
+// The parser takes whatever follows an option as its value, which is what
+// lets "-H -1" through; an option in that place means the value was left
+// out, and saying so is clearer than the parser's complaint about the
+// argument after it.
+void CheckValuesPresent(const Program& program, std::span<const char* const> args) {
+  std::vector<std::pair<std::string, std::string>> names;  // as typed, long form
+  for (const InputOption& in : program.Inputs()) {
+    names.emplace_back("-" + std::string(1, in.short_name), OptionName(in));
+    names.emplace_back(OptionName(in), OptionName(in));
+  }
+  names.emplace_back("--format", "--format");
+  names.emplace_back("--columns", "--columns");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") Refuse("'--': there are no arguments besides the options");
+    for (const auto& [typed, long_name] : names) {
+      if (arg != typed) continue;
+      if (i + 1 == args.size()) Refuse(long_name + " needs a value");
+      const std::string_view next = args[i + 1];
+      const bool option = next.starts_with("--") ||
+                          (next.size() > 1 && next[0] == '-' && std::isalpha(static_cast<unsigned char>(next[1])));
+      if (option) Refuse(long_name + " needs a value before " + Quoted(next));
+      ++i;
+      break;
+    }
+  }
+}
+
+Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
+  CheckValuesPresent(program, args);
+  CLI::App app{std::string(program.Summary()), std::string(program.Name())};
+  app.set_help_flag();
+  Parsed parsed;
+  const auto inputs = program.Inputs();
+  parsed.arguments.resize(inputs.size());
+  std::vector<CLI::Option*> options;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string names = "-" + std::string(1, inputs[i].short_name) + ",--" +
+                              std::string(inputs[i].long_name);
+    options.push_back(app.add_option(names, parsed.arguments[i]));
+  }
+  std::string format = "table";
+  app.add_option("--format", format);
+  app.add_option("--columns", parsed.columns);
+  app.add_flag("-h,--help", parsed.help);
+  app.add_flag("--version", parsed.version);
+
+  std::vector<const char*> argv{program.Name().data()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    for (char& c : what) {
+      if (c == '\n') c = ' ';
+    }
+    Refuse(what);
+  }
+  if (parsed.help || parsed.version) return parsed;
+  if (format == "table") parsed.format = Format::kTable;
+  else if (format == "csv") parsed.format = Format::kCsv;
+  else if (format == "json") parsed.format = Format::kJson;
+  else Refuse("--format " + Quoted(format) + ": give table, csv or json");
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (options[i]->count() == 0) {
+      if (inputs[i].default_text.empty()) Refuse(OptionName(inputs[i]) + " is missing");
+      parsed.arguments[i] = inputs[i].default_text;
+    }
+  }
+  return parsed;
+}
+
+// Beyond this a count is only "more than".
+constexpr unsigned __int128 kHugeRows = 1000000000000000000u;
+
+// Every value of every input, checked as the dialogue would take it.
+std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed, long long max_rows) {
+  const auto inputs = program.Inputs();
+  std::vector<ValueList> lists;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& argument = parsed.arguments[i];
+    std::string reason;
+    std::optional<ValueList> list;
+    if (inputs[i].words) {
+      list.emplace();
+      std::size_t pos = 0;
+      for (;;) {
+        const std::size_t comma = argument.find(',', pos);
+        std::string word = argument.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const std::string given = word;
+        if (std::optional<std::string> why = program.Check(i, word)) {
+          Refuse(OptionName(inputs[i]) + " " + Quoted(given) + ": " + *why);
+        }
+        list->AddText(std::move(word));
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+      }
+    } else {
+      list = ExpandValues(argument, inputs[i].unit, 1000000000000000000LL, &reason);
+      if (!list) Refuse(OptionName(inputs[i]) + " " + Quoted(argument) + ": " + reason);
+    }
+    lists.push_back(std::move(*list));
+  }
+  // The count first, so that a huge sweep is refused before any value of it
+  // is looked at.
+  unsigned __int128 rows = 1;
+  for (const ValueList& list : lists) {
+    rows *= list.size();
+    if (rows > kHugeRows) break;
+  }
+  if (rows > static_cast<unsigned __int128>(max_rows)) {
+    const std::string count = rows > kHugeRows ? "more than 10^18"
+                                               : std::to_string(static_cast<unsigned long long>(rows));
+    Refuse(count + " rows asked for; at most " + std::to_string(max_rows));
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].words) continue;
+    for (std::size_t k = 0; k < lists[i].size(); ++k) {
+      std::string text = lists[i].Text(k);
+      const std::string given = text;
+      if (std::optional<std::string> why = program.Check(i, text)) {
+        std::string where = OptionName(inputs[i]) + " " + Quoted(parsed.arguments[i]);
+        if (given != parsed.arguments[i]) where += ": value " + Quoted(given);
+        Refuse(where + ": " + *why);
+      }
+    }
+  }
+  return lists;
+}
+
+std::vector<std::size_t> ShownResults(const Program& program, const std::string& columns) {
+  const auto results = program.Results();
+  std::vector<std::size_t> shown;
+  if (columns.empty()) {
+    for (std::size_t r = 0; r < results.size(); ++r) {
+      if (results[r].by_default) shown.push_back(r);
+    }
+    return shown;
+  }
+  if (columns == "all") {
+    for (std::size_t r = 0; r < results.size(); ++r) shown.push_back(r);
+    return shown;
+  }
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = columns.find(',', pos);
+    const std::string key = columns.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    std::size_t r = 0;
+    while (r < results.size() && results[r].key != key) ++r;
+    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key; see --help");
+    shown.push_back(r);
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return shown;
+}
+
+// Walks every combination, the last input of the order fastest, and
+// writes each row as it is evaluated. `code` becomes kExitFault at the first
+// row with a fault, so that it holds the rows' code also when a write fails.
+void Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written,
+           int& code) {
+  const auto order = program.Order();
+  const std::size_t n = lists.size();
+  std::vector<std::size_t> index(n, 0);
+  std::vector<std::string> texts(n);
+  std::vector<const std::string*> pointers(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    texts[i] = lists[i].Text(0);
+    pointers[i] = &texts[i];
+  }
+  Row row;
+  for (;;) {
+    program.Evaluate(pointers, row);
+    if (row.outcome == Outcome::kFault) code = kExitFault;
+    writer.WriteRow(row);
+    if (rows_written) ++*rows_written;
+    // Next combination: count up from the fastest input.
+    std::size_t k = order.size();
+    while (k > 0) {
+      const std::size_t i = order[k - 1];
+      if (++index[i] < lists[i].size()) {
+        texts[i] = lists[i].Text(index[i]);
+        break;
+      }
+      index[i] = 0;
+      texts[i] = lists[i].Text(0);
+      --k;
+    }
+    if (k == 0) return;
+  }
+}
+
+}  // namespace
+
+std::string_view Version() { return MAGLOOP_VERSION; }
+
+int RunCommandLine(Program& program, std::span<const char* const> args, std::FILE* out,
+                   std::FILE* err, const RunLimits& limits) {
+  const std::string name(program.Name());
+  Parsed parsed;
+  std::vector<ValueList> lists;
+  Layout layout;
+  try {
+    parsed = ParseOptions(program, args);
+    if (parsed.help || parsed.version) {
+      const std::string text =
+          parsed.help ? HelpText(program) : name + " " + std::string(Version()) + "\n";
+      std::fputs(text.c_str(), out);
+      return std::fflush(out) == 0 ? kExitOk : kExitFault;
+    }
+    lists = ExpandInputs(program, parsed, limits.max_rows);
+    layout.program = program.Name();
+    layout.version = Version();
+    layout.inputs = program.Inputs();
+    layout.results = program.Results();
+    layout.shown_results = ShownResults(program, parsed.columns);
+    layout.rows = 1;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      layout.rows *= lists[i].size();
+      if (lists[i].size() > 1) layout.varying.push_back(i);
+    }
+  } catch (const UsageError& e) {
+    std::fprintf(err, "%s: %s (see %s --help)\n", name.c_str(), e.text.c_str(), name.c_str());
+    return kExitUsage;
+  }
+
+  // A reader that closes the pipe early ends the run through a failed
+  // write, not through the signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  Output output(out);
+  std::unique_ptr<Writer> writer = MakeWriter(parsed.format, output);
+  int code = kExitOk;
+  try {
+    writer->Begin(layout);
+    Sweep(program, lists, *writer, limits.rows_written, code);
+    writer->End();
+    output.Flush();
+  } catch (const OutputFailed& failure) {
+    if (failure.error == EPIPE) return code;
+    std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(failure.error));
+    return kExitFault;
+  }
+  return code;
+}
+
+}  // namespace cmdline

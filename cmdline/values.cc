@@ -1,0 +1,194 @@
+#include "cmdline/values.h"
+
+#include <array>
+#include <cctype>
+
+namespace cmdline {
+namespace {
+
+struct UnitSuffix {
+  std::string_view name;  // as written; "M" alone is no unit
+  Unit family;            // kMegahertz, kMetre or kWatt
+  Decimal size;           // in MHz, metres or watts
+};
+
+// The usual spellings, and the all-lower-case ones people type.
+constexpr std::array<UnitSuffix, 14> kSuffixes = {{
+    {"Hz", Unit::kMegahertz, {1, -6}},
+    {"hz", Unit::kMegahertz, {1, -6}},
+    {"kHz", Unit::kMegahertz, {1, -3}},
+    {"khz", Unit::kMegahertz, {1, -3}},
+    {"MHz", Unit::kMegahertz, {1, 0}},
+    {"mhz", Unit::kMegahertz, {1, 0}},
+    {"mm", Unit::kMetre, {1, -3}},
+    {"cm", Unit::kMetre, {1, -2}},
+    {"m", Unit::kMetre, {1, 0}},
+    {"in", Unit::kMetre, {254, -4}},
+    {"ft", Unit::kMetre, {3048, -4}},
+    {"W", Unit::kWatt, {1, 0}},
+    {"kW", Unit::kWatt, {1, 3}},
+    {"kw", Unit::kWatt, {1, 3}},
+}};
+
+Unit Family(Unit unit) {
+  switch (unit) {
+    case Unit::kMillimetre:
+    case Unit::kCentimetre:
+    case Unit::kMetre:
+      return Unit::kMetre;
+    default:
+      return unit;
+  }
+}
+
+// The power of ten that takes the family's base unit to `unit`.
+int TargetExponent(Unit unit) {
+  switch (unit) {
+    case Unit::kMillimetre: return 3;
+    case Unit::kCentimetre: return 2;
+    default: return 0;
+  }
+}
+
+const UnitSuffix* FindSuffix(std::string_view letters) {
+  for (const UnitSuffix& s : kSuffixes) {
+    if (letters == s.name) return &s;
+  }
+  return nullptr;
+}
+
+// The letters at the end of `text`.
+std::string_view TrailingLetters(std::string_view text) {
+  std::size_t i = text.size();
+  while (i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1]))) --i;
+  return text.substr(i);
+}
+
+// A plain decimal with an optional unit, as a decimal in `unit`.
+std::optional<Decimal> ReadDecimalWithUnit(std::string_view text, Unit unit, std::string* error) {
+  const std::string_view letters = TrailingLetters(text);
+  const UnitSuffix* suffix = letters.empty() ? nullptr : FindSuffix(letters);
+  const std::string_view number = suffix ? text.substr(0, text.size() - letters.size()) : text;
+  const std::optional<Decimal> value = ParseDecimal(number);
+  if (!value) {
+    *error = suffix ? "not a decimal number before the unit" : "not a decimal number";
+    return std::nullopt;
+  }
+  if (!suffix) return value;
+  if (unit == Unit::kNone || suffix->family != Family(unit)) {
+    *error = unit == Unit::kNone ? "takes no unit"
+                                 : "unit does not fit; give " + std::string(UnitName(unit)) +
+                                       " or a unit of the same kind";
+    return std::nullopt;
+  }
+  const Decimal factor{suffix->size.coefficient, suffix->size.exponent + TargetExponent(unit)};
+  std::optional<Decimal> converted = Multiply(*value, factor);
+  if (!converted) *error = "too many digits";
+  return converted;
+}
+
+}  // namespace
+
+std::string_view UnitName(Unit unit) {
+  switch (unit) {
+    case Unit::kNone: return "";
+    case Unit::kMegahertz: return "MHz";
+    case Unit::kMillimetre: return "mm";
+    case Unit::kCentimetre: return "cm";
+    case Unit::kMetre: return "m";
+    case Unit::kWatt: return "W";
+  }
+  return "";
+}
+
+std::string ValueList::Text(std::size_t i) const {
+  for (const Item& item : items_) {
+    const std::size_t n = item.count == 0 ? 1 : static_cast<std::size_t>(item.count);
+    if (i < n) {
+      if (item.count == 0) return item.text;
+      return DecimalText({item.start.coefficient + item.step.coefficient * static_cast<__int128>(i),
+                          item.start.exponent});
+    }
+    i -= n;
+  }
+  return {};
+}
+
+void ValueList::AddText(std::string text) {
+  items_.push_back({std::move(text), {}, {}, 0});
+  ++size_;
+}
+
+void ValueList::AddRange(Decimal start, Decimal step, long long count) {
+  items_.push_back({{}, start, step, count});
+  size_ += static_cast<std::size_t>(count);
+}
+
+std::optional<ValueList> ExpandValues(std::string_view argument, Unit unit, long long limit,
+                                      std::string* error) {
+  ValueList list;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = argument.find(',', pos);
+    const std::string_view item =
+        argument.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+    if (item.empty()) {
+      *error = "an empty value";
+      return std::nullopt;
+    }
+    const std::size_t colon = item.find(':');
+    if (colon == std::string_view::npos) {
+      const std::string_view letters = TrailingLetters(item);
+      if (!letters.empty() && FindSuffix(letters)) {
+        const std::optional<Decimal> value = ReadDecimalWithUnit(item, unit, error);
+        if (!value) return std::nullopt;
+        list.AddText(DecimalText(*value));
+      } else {
+        list.AddText(std::string(item));  // as typed: the program's conversion judges it
+      }
+    } else {
+      const std::size_t second = item.find(':', colon + 1);
+      if (second == std::string_view::npos || item.find(':', second + 1) != std::string_view::npos) {
+        *error = "a range is START:STOP:STEP";
+        return std::nullopt;
+      }
+      const std::string_view parts[3] = {item.substr(0, colon),
+                                         item.substr(colon + 1, second - colon - 1),
+                                         item.substr(second + 1)};
+      std::optional<Decimal> values[3];
+      static constexpr std::string_view kNames[3] = {"START", "STOP", "STEP"};
+      for (int k = 0; k < 3; ++k) {
+        std::string reason;
+        values[k] = ReadDecimalWithUnit(parts[k], unit, &reason);
+        if (!values[k]) {
+          *error = std::string(kNames[k]) + " '" + std::string(parts[k]) + "': " + reason;
+          return std::nullopt;
+        }
+      }
+      Decimal start = *values[0], stop = *values[1], step = *values[2];
+      if (step.coefficient <= 0) {
+        *error = "STEP must be above 0";
+        return std::nullopt;
+      }
+      if (Compare(stop, start) < 0) {
+        *error = "STOP is below START";
+        return std::nullopt;
+      }
+      if (!AlignAll(start, stop, step)) {
+        *error = "START, STOP and STEP need more than 36 digits together";
+        return std::nullopt;
+      }
+      const __int128 steps = (stop.coefficient - start.coefficient) / step.coefficient;
+      if (steps >= limit) {
+        *error = "more than " + std::to_string(limit) + " values";
+        return std::nullopt;
+      }
+      list.AddRange(start, step, static_cast<long long>(steps) + 1);
+    }
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  return list;
+}
+
+}  // namespace cmdline

@@ -1,0 +1,313 @@
+#include "cmdline/writer.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace cmdline {
+
+void Output::Flush() {
+  if (buffer_.empty()) return;
+  const std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), stream_);
+  const bool ok = written == buffer_.size() && std::fflush(stream_) == 0;
+  buffer_.clear();
+  if (!ok) throw OutputFailed{errno};
+}
+
+namespace {
+
+void Pad(Output& out, std::size_t length, std::size_t width) {
+  for (; length < width; ++length) out.Append(' ');
+}
+
+// ---------------------------------------------------------------- table
+
+class TableWriter : public Writer {
+ public:
+  explicit TableWriter(Output& out) : out_(out) {}
+
+  void Begin(const Layout& layout) override {
+    layout_ = layout;
+    one_loop_ = layout.rows == 1;
+    if (one_loop_) {
+      // Every label and its unit, then at least two blanks.
+      for (const InputOption& in : layout.inputs) label_width_ = std::max(label_width_, Label(in.column).size() + 2);
+      for (const Column& c : layout.results) label_width_ = std::max(label_width_, Label(c).size() + 2);
+      return;
+    }
+    // The inputs that stay the same, once, above the columns.
+    for (std::size_t i = 0; i < layout.inputs.size(); ++i) {
+      if (std::find(layout.varying.begin(), layout.varying.end(), i) != layout.varying.end()) continue;
+      fixed_.push_back(i);
+    }
+    for (std::size_t i : layout.varying) columns_.push_back(&layout.inputs[i].column);
+    first_result_ = columns_.size();
+    for (std::size_t r : layout.shown_results) columns_.push_back(&layout.results[r]);
+    for (const Column* c : columns_) {
+      widths_.push_back(std::max<std::size_t>({static_cast<std::size_t>(c->width), c->heading.size(),
+                                               c->unit.size()}));
+    }
+    fixed_line_pending_ = !fixed_.empty();
+  }
+
+  void WriteRow(const Row& row) override {
+    if (one_loop_) {
+      WriteOneLoop(row);
+      return;
+    }
+    if (fixed_line_pending_) {
+      WriteFixedLine(row);
+      fixed_line_pending_ = false;
+    }
+    if (!heading_written_) {
+      WriteHeadings();
+      heading_written_ = true;
+    }
+    for (std::size_t k = 0; k < first_result_; ++k) {
+      const Cell& cell = row.inputs[layout_.varying[k]];
+      WriteCell(cell.shown, k);
+    }
+    if (row.outcome == Outcome::kResults) {
+      for (std::size_t k = first_result_; k < columns_.size(); ++k) {
+        const Cell& cell = row.results[layout_.shown_results[k - first_result_]];
+        WriteCell(cell.present ? std::string_view(cell.shown) : std::string_view("-"), k);
+      }
+    } else {
+      out_.Append("  ");
+      out_.Append(row.message);
+    }
+    out_.Append('\n');
+  }
+
+  void End() override {}
+
+ private:
+  void WriteCell(std::string_view text, std::size_t k) {
+    if (k > 0) out_.Append(' ');
+    Pad(out_, text.size(), widths_[k]);
+    out_.Append(text);
+  }
+
+  void WriteFixedLine(const Row& row) {
+    bool first = true;
+    for (std::size_t i : fixed_) {
+      const Column& c = layout_.inputs[i].column;
+      out_.Append(first ? "" : ", ");
+      first = false;
+      out_.Append(c.heading);
+      out_.Append(' ');
+      out_.Append(row.inputs[i].shown);
+      if (!c.unit.empty()) {
+        out_.Append(' ');
+        out_.Append(c.unit);
+      }
+    }
+    out_.Append("\n\n");
+  }
+
+  void WriteHeadings() {
+    for (std::size_t k = 0; k < columns_.size(); ++k) WriteCell(columns_[k]->heading, k);
+    out_.Append('\n');
+    for (std::size_t k = 0; k < columns_.size(); ++k) WriteCell(columns_[k]->unit, k);
+    out_.Append('\n');
+  }
+
+  static std::string Label(const Column& c) {
+    std::string label(c.label);
+    if (!c.unit.empty()) label += " (" + std::string(c.unit) + ")";
+    return label;
+  }
+
+  void WriteLabelled(const Column& c, std::string_view shown) {
+    const std::string label = Label(c);
+    out_.Append(label);
+    Pad(out_, label.size(), label_width_);
+    out_.Append(shown);
+    out_.Append('\n');
+  }
+
+  void WriteOneLoop(const Row& row) {
+    for (std::size_t i = 0; i < layout_.inputs.size(); ++i) {
+      WriteLabelled(layout_.inputs[i].column, row.inputs[i].shown);
+    }
+    out_.Append('\n');
+    if (row.outcome != Outcome::kResults) {
+      out_.Append(row.message);
+      out_.Append('\n');
+      return;
+    }
+    for (std::size_t r = 0; r < layout_.results.size(); ++r) {
+      if (row.results[r].present) WriteLabelled(layout_.results[r], row.results[r].shown);
+    }
+  }
+
+  Output& out_;
+  std::size_t label_width_ = 0;
+  Layout layout_;
+  bool one_loop_ = false;
+  bool heading_written_ = false;
+  bool fixed_line_pending_ = false;
+  std::vector<std::size_t> fixed_;
+  std::vector<const Column*> columns_;
+  std::vector<std::size_t> widths_;
+  std::size_t first_result_ = 0;
+};
+
+// ---------------------------------------------------------------- CSV
+
+void AppendCsvField(Output& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.Append(text);
+    return;
+  }
+  out.Append('"');
+  for (char c : text) {
+    if (c == '"') out.Append('"');
+    out.Append(c);
+  }
+  out.Append('"');
+}
+
+class CsvWriter : public Writer {
+ public:
+  explicit CsvWriter(Output& out) : out_(out) {}
+
+  void Begin(const Layout& layout) override {
+    bool first = true;
+    auto field = [&](std::string_view key) {
+      if (!first) out_.Append(',');
+      first = false;
+      AppendCsvField(out_, key);
+    };
+    for (const InputOption& in : layout.inputs) field(in.column.key);
+    field("outcome");
+    field("message");
+    for (const Column& c : layout.results) field(c.key);
+    out_.Append("\r\n");
+  }
+
+  void WriteRow(const Row& row) override {
+    for (const Cell& cell : row.inputs) {
+      AppendCsvField(out_, cell.value);
+      out_.Append(',');
+    }
+    out_.Append(OutcomeName(row.outcome));
+    out_.Append(',');
+    AppendCsvField(out_, row.message);
+    for (const Cell& cell : row.results) {
+      out_.Append(',');
+      if (cell.present) out_.Append(cell.value);
+    }
+    out_.Append("\r\n");
+  }
+
+  void End() override {}
+
+ private:
+  Output& out_;
+};
+
+// ---------------------------------------------------------------- JSON
+
+void AppendJsonString(Output& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.Append('"');
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out.Append('\\');
+      out.Append(ch);
+    } else if (c < 0x20) {
+      out.Append("\\u00");
+      out.Append(kHex[c >> 4]);
+      out.Append(kHex[c & 15]);
+    } else {
+      out.Append(ch);
+    }
+  }
+  out.Append('"');
+}
+
+class JsonWriter : public Writer {
+ public:
+  explicit JsonWriter(Output& out) : out_(out) {}
+
+  void Begin(const Layout& layout) override {
+    layout_ = layout;
+    out_.Append("{\"program\": ");
+    AppendJsonString(out_, layout.program);
+    out_.Append(", \"version\": ");
+    AppendJsonString(out_, layout.version);
+    out_.Append(", \"rows\": [");
+  }
+
+  void WriteRow(const Row& row) override {
+    out_.Append(first_ ? "\n" : ",\n");
+    first_ = false;
+    out_.Append("{\"inputs\": {");
+    for (std::size_t i = 0; i < row.inputs.size(); ++i) {
+      if (i) out_.Append(", ");
+      AppendJsonString(out_, layout_.inputs[i].column.key);
+      out_.Append(": ");
+      if (layout_.inputs[i].words) AppendJsonString(out_, row.inputs[i].value);
+      else out_.Append(row.inputs[i].value);
+    }
+    out_.Append("}, \"outcome\": ");
+    AppendJsonString(out_, OutcomeName(row.outcome));
+    out_.Append(", \"message\": ");
+    AppendJsonString(out_, row.message);
+    out_.Append(", \"results\": {");
+    bool first = true;
+    for (std::size_t r = 0; r < row.results.size(); ++r) {
+      const Cell& cell = row.results[r];
+      if (!cell.present) continue;
+      if (!first) out_.Append(", ");
+      first = false;
+      AppendJsonString(out_, layout_.results[r].key);
+      out_.Append(": {\"value\": ");
+      out_.Append(cell.value);
+      out_.Append(", \"shown\": ");
+      AppendJsonString(out_, cell.shown);
+      out_.Append('}');
+    }
+    out_.Append("}}");
+  }
+
+  void End() override { out_.Append(first_ ? "]}\n" : "\n]}\n"); }
+
+ private:
+  Output& out_;
+  Layout layout_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> MakeWriter(Format format, Output& output) {
+  switch (format) {
+    case Format::kCsv: return std::make_unique<CsvWriter>(output);
+    case Format::kJson: return std::make_unique<JsonWriter>(output);
+    case Format::kTable: break;
+  }
+  return std::make_unique<TableWriter>(output);
+}
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kResults: return "results";
+    case Outcome::kTooBig: return "too_big";
+    case Outcome::kOverHalfWavelength: return "over_half_wavelength";
+    case Outcome::kFault: return "fault";
+  }
+  return "fault";
+}
+
+void Row::Reset(std::size_t input_count, std::size_t result_count) {
+  inputs.resize(input_count);
+  results.resize(result_count);
+  for (Cell& c : inputs) c.present = false;
+  for (Cell& c : results) c.present = false;
+  message.clear();
+  outcome = Outcome::kResults;
+}
+
+}  // namespace cmdline

@@ -1,0 +1,63 @@
+// The output formats. A writer gets the columns before the first row, each
+// row as it is computed, and the end; table, CSV and JSON write each row as
+// it comes, so memory does not grow with the rows.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdline/row.h"
+
+namespace cmdline {
+
+// Thrown when the output cannot take more bytes; `error` is errno.
+struct OutputFailed {
+  int error;
+};
+
+// A buffered sink over a stdio stream: writers append, and the buffer goes
+// out in large blocks.
+class Output {
+ public:
+  explicit Output(std::FILE* stream) : stream_(stream) { buffer_.reserve(kBlock * 2); }
+  void Append(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  void Append(char c) { buffer_.push_back(c); }
+  // Writes what is buffered; throws OutputFailed.
+  void Flush();
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  std::FILE* stream_;
+  std::string buffer_;
+};
+
+// What every writer is told before the first row.
+struct Layout {
+  std::string_view program;
+  std::string_view version;
+  std::span<const InputOption> inputs;
+  std::span<const Column> results;
+  std::vector<std::size_t> varying;        // inputs with more than one value, in input order
+  std::vector<std::size_t> shown_results;  // results the table shows, in column order
+  std::size_t rows = 0;                    // how many rows will follow
+};
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual void Begin(const Layout& layout) = 0;
+  virtual void WriteRow(const Row& row) = 0;
+  virtual void End() = 0;
+};
+
+enum class Format { kTable, kCsv, kJson };
+
+std::unique_ptr<Writer> MakeWriter(Format format, Output& output);
+
+}  // namespace cmdline

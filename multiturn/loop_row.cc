@@ -1,0 +1,191 @@
+#include "multiturn/loop_row.h"
+
+#include <array>
+#include <charconv>
+
+#include "multiturn/arith.h"
+#include "multiturn/format_free.h"
+#include "multiturn/line_editor.h"
+#include "multiturn/loop_model.h"
+#include "multiturn/scan_number.h"
+
+namespace multiturn {
+namespace {
+
+using cmdline::Column;
+using cmdline::InputOption;
+using cmdline::Unit;
+
+constexpr std::array<InputOption, 6> kInputs = {{
+    {{"material", "Material", "material", "", 9}, 'm', "material", Unit::kNone,
+     "copper|aluminium|iron or 1|2|3", "copper", true},
+    {{"frequency_mhz", "Frequency", "freq", "MHz", 8}, 'f', "frequency", Unit::kMegahertz,
+     "operating frequency, MHz", ""},
+    {{"conductor_mm", "Diameter of loop conductor", "cond", "mm", 6}, 'd', "conductor",
+     Unit::kMillimetre, "diameter of the loop conductor, mm", ""},
+    {{"turns", "Number of turns", "turns", "", 5}, 'n', "turns", Unit::kNone,
+     "number of turns, up to 4", ""},
+    {{"diameter_cm", "Diameter of main loop", "diam", "cm", 6}, 'D', "diameter",
+     Unit::kCentimetre, "diameter of the main loop, cm", ""},
+    {{"power_w", "RF power in loop", "power", "W", 6}, 'p', "power", Unit::kWatt,
+     "RF power in the loop, W", "100"},
+}};
+
+// In the dialogue's print order.
+constexpr std::array<Column, 12> kResults = {{
+    {"inductance_uh", "Inductance of loop", "L", "uH", 6},
+    {"capacitance_pf", "Tuning capacitor", "C", "pF", 8, true},
+    {"radiation_resistance_ohm", "Radiation resistance", "Rrad", "ohm", 10},
+    {"loss_resistance_ohm", "Loss resistance", "Rloss", "ohm", 7},
+    {"reactance_ohm", "Xl", "XL", "ohm", 7},
+    {"q", "Q", "Q", "", 6, true},
+    {"efficiency_percent", "Efficiency", "eff", "%", 7, true},
+    {"efficiency_db", "Efficiency in dB", "eff", "dB", 5},
+    {"current_a", "Current in loop", "I", "A", 6, true},
+    {"voltage_v", "Voltage at capacitor", "V", "V", 6, true},
+    {"bandwidth_khz", "Bandwidth SWR 1:2", "BW", "kHz", 6, true},
+    {"coupling_loop_cm", "Length of coupling loop", "Kloop", "cm", 5},
+}};
+
+constexpr float LoopResults::*kResultFields[] = {
+    &LoopResults::L, &LoopResults::C,   &LoopResults::Rr, &LoopResults::Rl,
+    &LoopResults::XL, &LoopResults::Q,  &LoopResults::eta, &LoopResults::E,
+    &LoopResults::I, &LoopResults::V,   &LoopResults::B,  &LoopResults::K,
+};
+static_assert(std::size(kResultFields) == kResults.size());
+
+// Material, conductor, turns, diameter, power, frequency fastest.
+constexpr std::array<std::size_t, 6> kOrder = {kMaterialInput, kConductorInput, kTurnsInput,
+                                               kDiameterInput, kPowerInput, kFrequencyInput};
+
+// The material's name as the command line takes it, and the number the
+// dialogue's menu is answered with.
+struct MaterialName {
+  std::string_view name;
+  std::string_view spelling;  // the name a row carries
+  std::string_view typed;     // the answer typed at the menu
+};
+constexpr MaterialName kMaterialNames[] = {
+    {"copper", "copper", "1"},       {"aluminium", "aluminium", "2"}, {"aluminum", "aluminium", "2"},
+    {"iron", "iron", "3"},           {"1", "copper", "1"},            {"2", "aluminium", "2"},
+    {"3", "iron", "3"},
+};
+
+const MaterialName* FindMaterial(std::string_view text) {
+  for (const MaterialName& m : kMaterialNames) {
+    if (text.size() != m.name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < text.size() && same; ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
+      same = c == m.name[i];
+    }
+    if (same) return &m;
+  }
+  return nullptr;
+}
+
+// What the free format shows, without the sign position's blank.
+std::string Shown(float value) {
+  std::string text = FormatFree(value);
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
+  cell.present = true;
+  cell.value = SingleText(value);
+  cell.shown.assign(shown);
+}
+
+}  // namespace
+
+std::string SingleText(float value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+  return std::string(text, end);
+}
+
+std::string_view CoilcalcProgram::Name() const { return "coilcalc"; }
+
+std::string_view CoilcalcProgram::Summary() const {
+  return "The multi-turn magnetic loop calculator: 1 to 4 turns of copper, aluminium\n"
+         "or iron, the twelve figures of the dialogue for each loop.\n";
+}
+
+std::string_view CoilcalcProgram::Examples() const {
+  return "  One loop, as labelled lines:\n"
+         "    coilcalc -f 7.1 -d 20 -n 1 -D 100\n"
+         "  The 40 m band in four rows, sizes in other units:\n"
+         "    coilcalc -f 7:7.3:0.1 -d 22mm -n 1 -D 1m\n"
+         "  Three bands and two loop sizes for a spreadsheet:\n"
+         "    coilcalc -m 2 -f 3.5,7,14 -d 20 -n 2 -D 60,80 --format csv > loops.csv\n"
+         "  The capacitor voltage at 1.5 kW, into a script:\n"
+         "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
+         "      jq '.rows[0].results.voltage_v.value'\n";
+}
+
+std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }
+std::span<const cmdline::Column> CoilcalcProgram::Results() const { return kResults; }
+std::span<const std::size_t> CoilcalcProgram::Order() const { return kOrder; }
+
+std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string& text) const {
+  if (input == kMaterialInput) {
+    const MaterialName* m = FindMaterial(text);
+    if (!m) return "give copper, aluminium, aluminum, iron, 1, 2 or 3";
+    text = m->spelling;
+    return std::nullopt;
+  }
+  if (text.size() > static_cast<std::size_t>(kMaxLineLength)) {
+    return "longer than the " + std::to_string(kMaxLineLength) + " characters an entry holds";
+  }
+  const NumberEntry entry = ConvertNumberEntry(text);
+  if (!entry.ok) {
+    std::string why = "not a number (the dialogue answers \"Redo from start\"";
+    if (entry.fault) why += " after \"" + std::string(FaultMessage(*entry.fault)) + "\"";
+    return why + ")";
+  }
+  if (input == kTurnsInput && entry.value > 4) return "more than 4 turns (the dialogue asks again)";
+  if (input == kFrequencyInput && entry.value == 0) return "a frequency of 0 ends the dialogue";
+  return std::nullopt;
+}
+
+void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
+  row.Reset(kInputs.size(), kResults.size());
+  const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
+  // The menu's answer goes through the text entry's number rule, as typed.
+  const float number = StoreSingle(TextToNumber(material->typed), site::kTextToNumber);
+  const float sigma = SelectMaterial(number, 0);
+  row.inputs[kMaterialInput] = {true, std::string(material->spelling), std::string(material->spelling)};
+
+  float values[6] = {};
+  for (std::size_t i = kFrequencyInput; i <= kPowerInput; ++i) {
+    values[i] = ConvertNumberEntry(*texts[i]).value;
+    cmdline::Cell& cell = row.inputs[i];
+    cell.present = true;
+    cell.value = SingleText(values[i]);
+    cell.shown = *texts[i];
+  }
+  LoopInputs in{};
+  in.F = values[kFrequencyInput];
+  in.d = values[kConductorInput];
+  in.N = values[kTurnsInput];
+  in.Dcm = values[kDiameterInput];
+  in.P = values[kPowerInput];
+  try {
+    const LoopOutcome outcome = EvaluateLoop(in, sigma);
+    if (outcome.too_big) {
+      row.outcome = cmdline::Outcome::kTooBig;
+      row.message = "loop too big";
+      return;
+    }
+    for (std::size_t r = 0; r < kResults.size(); ++r) {
+      const float v = outcome.results.*kResultFields[r];
+      Fill(row.results[r], v, Shown(v));
+    }
+  } catch (const ArithmeticFault& fault) {
+    row.outcome = cmdline::Outcome::kFault;
+    row.message = FaultMessage(fault.fault);
+  }
+}
+
+}  // namespace multiturn

@@ -1,0 +1,31 @@
+// coilcalc's command line: the typed texts of one loop through the same
+// entry conversion and EvaluateLoop as the dialogue, into a row.
+#pragma once
+
+#include <string>
+
+#include "cmdline/row.h"
+
+namespace multiturn {
+
+// The shortest plain decimal that reads back to `value` as a single.
+std::string SingleText(float value);
+
+class CoilcalcProgram : public cmdline::Program {
+ public:
+  std::string_view Name() const override;
+  std::string_view Summary() const override;
+  std::string_view Examples() const override;
+  std::span<const cmdline::InputOption> Inputs() const override;
+  std::span<const cmdline::Column> Results() const override;
+  std::span<const std::size_t> Order() const override;
+  std::optional<std::string> Check(std::size_t input, std::string& text) const override;
+  void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+};
+
+// The indices of the inputs, in key order.
+enum CoilcalcInput : std::size_t {
+  kMaterialInput, kFrequencyInput, kConductorInput, kTurnsInput, kDiameterInput, kPowerInput,
+};
+
+}  // namespace multiturn

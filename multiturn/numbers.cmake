@@ -18,7 +18,7 @@ if(BUILD_TESTING)
     ${_numbers_dir}/tests/scan_number_test.cc
   )
   target_link_libraries(multiturn_numbers_tests PRIVATE multiturn_numbers GTest::gtest_main)
-  gtest_discover_tests(multiturn_numbers_tests)
+  gtest_discover_tests(multiturn_numbers_tests PROPERTIES LABELS unit)
 endif()
 
 if(MAGLOOP_BENCH)

@@ -26,14 +26,14 @@ if(BUILD_TESTING)
     COILCALC_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     COILCALC_BINARY="$<TARGET_FILE:coilcalc>")
   add_dependencies(multiturn_program_tests coilcalc)
-  gtest_discover_tests(multiturn_program_tests)
+  gtest_discover_tests(multiturn_program_tests PROPERTIES LABELS unit)
 
   if(TARGET vtharness)
     add_executable(coilcalc_e2e_tests tests/coilcalc_e2e_test.cc)
     target_link_libraries(coilcalc_e2e_tests PRIVATE vtharness GTest::gtest_main)
     target_compile_definitions(coilcalc_e2e_tests PRIVATE COILCALC_BINARY="$<TARGET_FILE:coilcalc>")
     add_dependencies(coilcalc_e2e_tests coilcalc)
-    gtest_discover_tests(coilcalc_e2e_tests)
+    gtest_discover_tests(coilcalc_e2e_tests PROPERTIES LABELS e2e)
   endif()
 endif()
 

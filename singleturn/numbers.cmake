@@ -13,7 +13,7 @@ if(BUILD_TESTING)
     ${CMAKE_CURRENT_LIST_DIR}/tests/loop_model_test.cc
   )
   target_link_libraries(singleturn_numbers_tests PRIVATE singleturn_numbers GTest::gtest_main)
-  gtest_discover_tests(singleturn_numbers_tests)
+  gtest_discover_tests(singleturn_numbers_tests PROPERTIES LABELS unit)
 endif()
 
 if(MAGLOOP_BENCH)

@@ -21,7 +21,7 @@ if(BUILD_TESTING)
   target_link_libraries(singleturn_program_tests PRIVATE singleturn_program GTest::gtest_main)
   target_compile_definitions(singleturn_program_tests PRIVATE
     HOOPEFF_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(singleturn_program_tests)
+  gtest_discover_tests(singleturn_program_tests PROPERTIES LABELS unit)
 
   # The whole program on a pseudo-terminal, read back through a terminal
   # emulator.
@@ -30,7 +30,7 @@ if(BUILD_TESTING)
     target_link_libraries(hoopeff_e2e_tests PRIVATE vtharness console GTest::gtest_main)
     target_compile_definitions(hoopeff_e2e_tests PRIVATE HOOPEFF_BINARY="$<TARGET_FILE:hoopeff>")
     add_dependencies(hoopeff_e2e_tests hoopeff)
-    gtest_discover_tests(hoopeff_e2e_tests)
+    gtest_discover_tests(hoopeff_e2e_tests PROPERTIES LABELS e2e)
   endif()
 endif()
 

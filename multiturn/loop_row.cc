@@ -126,7 +126,9 @@ std::string_view CoilcalcProgram::Examples() const {
          "    coilcalc -m 2 -f 3.5,7,14 -d 20 -n 2 -D 60,80 --format csv > loops.csv\n"
          "  The capacitor voltage at 1.5 kW, into a script:\n"
          "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
-         "      jq '.rows[0].results.voltage_v.value'\n";
+         "      jq '.rows[0].results.voltage_v.value'\n"
+         "  The capacitor a loop needs over 40 m to 20 m:\n"
+         "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }

@@ -339,7 +339,9 @@ std::string_view HoopeffProgram::Examples() const {
          "    hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
          "  The efficiency into a script:\n"
          "    hoopeff -s C -P 2.6 -d 15 -H 1 -f 10.1 --format json |\n"
-         "      jq '.rows[0].results.efficiency_percent.value'\n";
+         "      jq '.rows[0].results.efficiency_percent.value'\n"
+         "  The band lines alone, over the HF bands of Region 1:\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --region 1 --summary\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }

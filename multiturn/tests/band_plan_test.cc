@@ -235,6 +235,22 @@ TEST(CoilcalcBandPlanTest, SummaryAloneInEachFormat) {
   EXPECT_EQ(doc["capacitor"], with_rows["capacitor"]);
 }
 
+TEST(CoilcalcBandPlanTest, HelpNamesTheBandsAndTheDefaultRegion) {
+  CoilcalcProgram program;
+  const Captured help = Capture(program, {"--help"});
+  ASSERT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("  --bands LIST "), std::string::npos);
+  EXPECT_NE(help.out.find("2200m 630m 160m 80m 60m 40m 30m 20m\n                          17m 15m 12m 10m 6m, hf"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  --region N              the IARU region whose band edges are taken:\n"
+                          "                          1, 2 or 3 (default 2)\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  --summary "), std::string::npos);
+  EXPECT_NE(help.out.find("coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n"), std::string::npos);
+}
+
 TEST(CoilcalcBandPlanTest, UsageErrors) {
   const std::string known = "known: 2200m 630m 160m 80m 60m 40m 30m 20m 17m 15m 12m 10m 6m, hf, all";
   struct Case {

@@ -188,6 +188,24 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
   return setup;
 }
 
+std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotSpec& spec) {
+  std::optional<BandPlan> every;
+  if (!plan) {
+    std::string ignored;
+    every = BandPlan::Parse("all", region, &ignored);
+    if (!every) return {};
+    plan = &*every;
+  }
+  std::vector<BandMark> marks;
+  for (std::size_t b = 0; b < plan->size(); ++b) {
+    const std::optional<double> low = DecimalNumber(plan->FrequencyText(b, Edge::kLow));
+    const std::optional<double> high = DecimalNumber(plan->FrequencyText(b, Edge::kHigh));
+    if (!low || !high || *high < spec.low_mhz || *low > spec.high_mhz) continue;
+    marks.push_back({std::string(plan->band(b).name), *low, *high});
+  }
+  return marks;
+}
+
 std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output) {
   if (setup.gnuplot) return MakeGnuplotWriter(output, setup.spec);
   return MakeChartWriter(output, setup.spec, setup.style);

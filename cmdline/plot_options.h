@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cmdline/bands.h"
 #include "cmdline/chart.h"
 #include "cmdline/gnuplot.h"
 #include "cmdline/row.h"
@@ -57,6 +58,10 @@ struct PlotSetup {
 std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnvironment& environment,
                                    const Program& program, std::span<const ValueList> lists,
                                    std::string* error);
+
+// The bands to mark on the frequency axis: with a band plan its bands, else
+// every band of `region` that meets the sweep's range, lowest first.
+std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotSpec& spec);
 
 std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output);
 

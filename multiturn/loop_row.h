@@ -21,6 +21,7 @@ class CoilcalcProgram : public cmdline::Program {
   std::span<const std::size_t> Order() const override;
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+  cmdline::RatingFactors Ratings() const override;
 };
 
 // The indices of the inputs, in key order.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,27 @@ TEST(CoilcalcChartTest, TheCurvesDotsAreWhereTheStoredValuesPutThem) {
   EXPECT_EQ(reader.title, "coilcalc: material copper, cond 20 mm, turns 1, diam 100 cm, power 100 W");
 }
 
+TEST(CoilcalcChartTest, ABandPlanIsJoinedWithinEachBandOnlyAndItsBandsNamed) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  CoilcalcProgram program;
+  const Captured chart = Capture(program, With({"--bands", "40m,20m", "--plot", "q", "--size", "80x12"}));
+  unsetenv("LC_ALL");
+  ASSERT_EQ(chart.code, 0) << chart.err;
+  const cmdline::testing::ChartReader reader(chart.out);
+  ASSERT_EQ(reader.charts.size(), 1u) << chart.out;
+  const auto& plot = reader.charts[0];
+  auto column = [&](double mhz) {
+    return static_cast<int>(std::lround((mhz - 7) / (14.35 - 7) * (plot.dot_columns - 1)));
+  };
+  std::set<int> columns;
+  for (const auto& [x, y] : plot.dots) columns.insert(x);
+  for (double mhz : {7.0, 7.15, 7.3, 14.0, 14.175, 14.35}) EXPECT_TRUE(columns.count(column(mhz))) << mhz;
+  for (int x = column(7.3) + 1; x < column(14); ++x) EXPECT_FALSE(columns.count(x)) << "dot column " << x << "\n" << chart.out;
+  const std::string names = chart.out.substr(chart.out.rfind('\n', chart.out.size() - 2) + 1);
+  EXPECT_NE(names.find("40m"), std::string::npos) << names;
+  EXPECT_NE(names.find("20m"), std::string::npos) << names;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -67,32 +89,51 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-TEST(CoilcalcChartTest, TheGnuplotScriptDrawsWithoutAWarning) {
-  // Up to 24 MHz: a loop of 2 m is too big from 19 MHz on, and those rows
-  // are left undefined.
-  const Captured script =
-      RunBinary(COILCALC_BINARY, {"-d", "20", "-n", "1", "-D", "200", "-f", "3.5:24:0.5", "--plot",
-                                  "capacitance_pf,efficiency_percent,q", "--format", "gnuplot"});
-  ASSERT_EQ(script.code, 0) << script.err;
-  EXPECT_EQ(script.err, "");
-  EXPECT_NE(script.out.find("\n3.5 "), std::string::npos);
-  EXPECT_NE(script.out.find("\n24 NaN NaN NaN\n"), std::string::npos) << script.out;
-  EXPECT_EQ(script.out.find("\nset term"), std::string::npos) << "the script sets no terminal";
-  EXPECT_EQ(script.out.find("\nset output"), std::string::npos);
+// Runs a script through gnuplot into an SVG file; its text, and what
+// gnuplot said in `said`.
+std::string DrawSvg(const std::string& script, const std::string& name, std::string* said, int* code) {
   const std::string dir = ::testing::TempDir();
-  const std::string script_path = dir + "/coilcalc_chart.gp", svg_path = dir + "/coilcalc_chart.svg";
-  std::ofstream(script_path) << script.out;
+  const std::string script_path = dir + "/" + name + ".gp", svg_path = dir + "/" + name + ".svg";
+  std::ofstream(script_path) << script;
   std::remove(svg_path.c_str());
   const Captured plot = RunBinary("/bin/sh", {"-c", std::string(GNUPLOT) + " -e \"set term svg; set output '" +
                                                         svg_path + "'\" - < " + script_path});
-  EXPECT_EQ(plot.code, 0);
-  EXPECT_EQ(plot.err, "") << "gnuplot said something";
-  const std::string svg = ReadFile(svg_path);
-  EXPECT_NE(svg.find("<svg"), std::string::npos);
-  EXPECT_NE(svg.find("</svg>"), std::string::npos);
-  EXPECT_NE(svg.find("coilcalc: material copper, cond 20 mm, turns 1, diam 200 cm"), std::string::npos);
-  EXPECT_NE(svg.find("Tuning capacitor (pF)"), std::string::npos);
-  EXPECT_NE(svg.find("Frequency (MHz)"), std::string::npos);
+  *said = plot.err;
+  *code = plot.code;
+  return ReadFile(svg_path);
+}
+
+TEST(CoilcalcChartTest, TheGnuplotScriptDrawsWithoutAWarning) {
+  // A loop of 2 m is too big from 19 MHz on: its rows are left undefined,
+  // in a sweep up to 24 MHz and in the 10 m band of a band plan, whose
+  // bands are joined within themselves only.
+  const Captured sweep =
+      RunBinary(COILCALC_BINARY, {"-d", "20", "-n", "1", "-D", "200", "-f", "3.5:24:0.5", "--plot",
+                                  "capacitance_pf,efficiency_percent,q", "--format", "gnuplot"});
+  ASSERT_EQ(sweep.code, 0) << sweep.err;
+  EXPECT_EQ(sweep.err, "");
+  EXPECT_NE(sweep.out.find("\n3.5 "), std::string::npos);
+  EXPECT_NE(sweep.out.find("\n24 NaN NaN NaN\n"), std::string::npos) << sweep.out;
+  const Captured bands =
+      RunBinary(COILCALC_BINARY, {"-d", "20", "-n", "1", "-D", "200", "--bands", "160m,80m,40m,20m,10m", "--plot",
+                                  "capacitance_pf,efficiency_percent", "--format", "gnuplot"});
+  ASSERT_EQ(bands.code, 0) << bands.err;
+  EXPECT_NE(bands.out.find("\n2 1062.8 1.237\n\n3.5 338.5 8.12\n"), std::string::npos) << bands.out;
+  EXPECT_NE(bands.out.find("\n\n28 NaN NaN\n28.85 NaN NaN\n29.7 NaN NaN\nEOD\n"), std::string::npos) << bands.out;
+  for (const Captured* script : {&sweep, &bands}) {
+    EXPECT_EQ(script->out.find("\nset term"), std::string::npos) << "the script sets no terminal";
+    EXPECT_EQ(script->out.find("\nset output"), std::string::npos);
+    std::string said;
+    int code = -1;
+    const std::string svg = DrawSvg(script->out, script == &sweep ? "coilcalc_sweep" : "coilcalc_bands", &said, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(said, "") << "gnuplot said something";
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("coilcalc: material copper, cond 20 mm, turns 1, diam 200 cm"), std::string::npos);
+    EXPECT_NE(svg.find("Tuning capacitor (pF)"), std::string::npos);
+    EXPECT_NE(svg.find("Frequency (MHz)"), std::string::npos);
+    EXPECT_NE(svg.find(">40m<"), std::string::npos) << "the band's mark";
+  }
 }
 
 TEST(CoilcalcChartTest, ColourOnlyWhereChosenAndTheSizeOffATerminal) {
@@ -154,6 +195,9 @@ TEST(CoilcalcChartTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "3.5:7:0.5", "--plot", "q", "--format", "gnuplot", "--size", "80x24"},
        "--size goes with a chart on the terminal; gnuplot sizes its own"},
       {{"-f", "3.5:7:0.5", "--plot"}, "--plot needs a value"},
+      {{"--bands", "40m", "--plot", "q", "--summary"}, "--summary writes the band lines alone; --plot draws the rows"},
+      {{"-f", "3.5:7:0.5", "--plot", "q", "--region", "4"}, "--region '4': give 1, 2 or 3"},
+      {{"--bands", "40m", "-f", "7", "--plot", "q"}, "--bands and --frequency: give one of them"},
   };
   CoilcalcProgram program;
   for (const Case& c : cases) {

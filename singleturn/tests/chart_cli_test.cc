@@ -65,24 +65,36 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(HoopeffChartTest, TheGnuplotScriptDrawsWithoutAWarning) {
-  // Half a wavelength is 10 m at 15 MHz: the rows above it have no values.
-  const Captured script = RunBinary(
+  // Half a wavelength is 10 m at 15 MHz: the rows above it have no values,
+  // in a sweep and in the 17 m band of a band plan.
+  const Captured sweep = RunBinary(
       HOOPEFF_BINARY, With({"-f", "3.5:20:0.5", "--plot", "efficiency_percent,voltage_v", "--format", "gnuplot"}));
-  ASSERT_EQ(script.code, 0) << script.err;
-  EXPECT_NE(script.out.find("\n14.5 "), std::string::npos);
-  EXPECT_NE(script.out.find("\n15.5 NaN NaN\n"), std::string::npos) << script.out;
-  const std::string dir = ::testing::TempDir();
-  const std::string script_path = dir + "/hoopeff_chart.gp", svg_path = dir + "/hoopeff_chart.svg";
-  std::ofstream(script_path) << script.out;
-  std::remove(svg_path.c_str());
-  const Captured plot = RunBinary("/bin/sh", {"-c", std::string(GNUPLOT) + " -e \"set term svg; set output '" +
-                                                        svg_path + "'\" - < " + script_path});
-  EXPECT_EQ(plot.code, 0);
-  EXPECT_EQ(plot.err, "") << "gnuplot said something";
-  const std::string svg = ReadFile(svg_path);
-  EXPECT_NE(svg.find("</svg>"), std::string::npos);
-  EXPECT_NE(svg.find("hoopeff: shape circle, perim 10.00 m"), std::string::npos);
-  EXPECT_NE(svg.find("Voltage across capacitor, peak (V)"), std::string::npos);
+  ASSERT_EQ(sweep.code, 0) << sweep.err;
+  EXPECT_NE(sweep.out.find("\n14.5 "), std::string::npos);
+  EXPECT_NE(sweep.out.find("\n15.5 NaN NaN\n"), std::string::npos) << sweep.out;
+  const Captured bands = RunBinary(
+      HOOPEFF_BINARY, With({"--bands", "80m,40m,20m,17m", "--plot", "efficiency_percent,voltage_v", "--format", "gnuplot"}));
+  ASSERT_EQ(bands.code, 0) << bands.err;
+  EXPECT_NE(bands.out.find("\n4 "), std::string::npos);
+  EXPECT_NE(bands.out.find("\n\n7 "), std::string::npos) << bands.out;
+  EXPECT_NE(bands.out.find("\n\n18.068 NaN NaN\n18.118 NaN NaN\n18.168 NaN NaN\nEOD\n"), std::string::npos)
+      << bands.out;
+  for (const Captured* script : {&sweep, &bands}) {
+    const std::string name = script == &sweep ? "hoopeff_sweep" : "hoopeff_bands";
+    const std::string dir = ::testing::TempDir();
+    const std::string script_path = dir + "/" + name + ".gp", svg_path = dir + "/" + name + ".svg";
+    std::ofstream(script_path) << script->out;
+    std::remove(svg_path.c_str());
+    const Captured plot = RunBinary("/bin/sh", {"-c", std::string(GNUPLOT) + " -e \"set term svg; set output '" +
+                                                          svg_path + "'\" - < " + script_path});
+    EXPECT_EQ(plot.code, 0);
+    EXPECT_EQ(plot.err, "") << "gnuplot said something";
+    const std::string svg = ReadFile(svg_path);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("hoopeff: shape circle, perim 10.00 m"), std::string::npos);
+    EXPECT_NE(svg.find("Voltage across capacitor, peak (V)"), std::string::npos);
+    EXPECT_NE(svg.find(">40m<"), std::string::npos) << "the band's mark";
+  }
 }
 
 TEST(HoopeffChartTest, UsageErrorsSayWhatAndWriteNothing) {

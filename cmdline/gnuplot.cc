@@ -98,7 +98,7 @@ class GnuplotWriter : public Writer {
       out_.Append("set object " + std::to_string(n) + " rectangle from " + Number(low) + ", graph 0 to " +
                   Number(high) + ", graph 1 behind fillcolor rgb '#d8e8d8' fillstyle solid 1.0 noborder\n");
       out_.Append("set label " + std::to_string(n) + " " + Quoted(b.name) + " at " + Number((low + high) / 2) +
-                  ", graph 0.94 center front noenhanced\n");
+                  ", graph 0.97 rotate by 90 right front noenhanced\n");
     }
     // A list out of order would be joined back and forth: its points alone.
     const std::string style = !spec_.ascending ? "points pointtype 7 pointsize 0.6"
@@ -114,7 +114,7 @@ class GnuplotWriter : public Writer {
       out_.Append(log ? "set logscale y\n" : "unset logscale y\n");
       out_.Append("set yrange [" + Number(axis.low) + ":" + Number(axis.high) + "]\n");
       out_.Append("plot $loop using 1:" + std::to_string(k + 2) + " with " + style + " linecolor " +
-                  std::to_string(k + 1) + " title " + Quoted(std::string(column.key)) + " noenhanced\n");
+                  std::to_string(k + 1) + " notitle\n");
     }
     if (stacked) out_.Append("unset multiplot\n");
   }

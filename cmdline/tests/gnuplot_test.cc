@@ -102,7 +102,7 @@ TEST(GnuplotTest, DataBlockJoinsPointsWithinABandOnly) {
            "plot $loop using 1:2 with linespoints",
            "plot $loop using 1:3 with linespoints",
            "set object 2 rectangle from 7, graph 0 to 7.3, graph 1 behind",
-           "set label 3 '20m' at 14.175, graph 0.94 center front noenhanced\n",
+           "set label 3 '20m' at 14.175, graph 0.97 rotate by 90 right front noenhanced\n",
            "unset multiplot\n",
        }) {
     EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;

@@ -81,7 +81,8 @@ std::string HelpText(const Program& program) {
   text +=
       "  --plot KEYS             draw these results (comma separated) against the\n"
       "                          frequency instead of the table: a sweep of one\n"
-      "                          loop over a frequency range or list\n"
+      "                          loop over a frequency range or list, or --bands;\n"
+      "                          the bands of --region marked\n"
       "  --size COLSxROWS        the chart's size (default the terminal's, else\n"
       "                          80x24; at least 40x12, 8 rows a chart)\n"
       "  --color WHEN            auto (default: on a terminal, unless NO_COLOR is\n"

@@ -128,7 +128,11 @@ std::string_view CoilcalcProgram::Examples() const {
          "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
          "      jq '.rows[0].results.voltage_v.value'\n"
          "  The capacitor a loop needs over 40 m to 20 m:\n"
-         "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n";
+         "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n"
+         "  Efficiency and Q from 3.5 to 30 MHz as charts, then Q as a picture:\n"
+         "    coilcalc -f 3.5:30:0.1 -d 20 -n 1 -D 1m --plot efficiency_percent,q\n"
+         "    coilcalc -f 3.5:30:0.1 -d 20 -n 1 -D 1m --plot q --format gnuplot |\n"
+         "      gnuplot -e \"set term svg; set output 'loop.svg'\" -\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }

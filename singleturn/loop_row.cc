@@ -341,7 +341,10 @@ std::string_view HoopeffProgram::Examples() const {
          "    hoopeff -s C -P 2.6 -d 15 -H 1 -f 10.1 --format json |\n"
          "      jq '.rows[0].results.efficiency_percent.value'\n"
          "  The band lines alone, over the HF bands of Region 1:\n"
-         "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --region 1 --summary\n";
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --region 1 --summary\n"
+         "  The capacitor's voltage over the HF bands, in a gnuplot window:\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --plot voltage_v \\\n"
+         "      --format gnuplot | gnuplot -p\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }

@@ -125,12 +125,6 @@ class TextLine {
   void Write(int col, std::string_view text, std::string_view colour = {}) {
     for (std::size_t i = 0; i < text.size(); ++i) Put(col + static_cast<int>(i), std::string(1, text[i]), colour);
   }
-  bool Free(int from, int to) const {  // [from, to) all blank
-    for (int c = std::max(0, from); c < std::min(to, size()); ++c) {
-      if (glyphs_[c] != " ") return false;
-    }
-    return from >= 0 && to <= size();
-  }
   void AppendTo(Output& out, bool colour) const {
     int end = size();
     while (end > 0 && glyphs_[end - 1] == " " && colours_[end - 1].empty()) --end;

@@ -25,6 +25,10 @@ int CeilExponent(double v) {
 
 constexpr int kMantissas[] = {1, 2, 5};
 
+// Whether a number of steps is small enough to count in a long long, with
+// room to spare; steps finer than that are passed over.
+bool FitsCount(double steps) { return std::fabs(steps) < 1e17; }
+
 std::string PlainDecimal(long long k, int e) {
   const bool negative = k < 0;
   const std::string digits = std::to_string(negative ? -static_cast<unsigned long long>(k)
@@ -126,6 +130,7 @@ ValueAxis MakeValueAxis(double min, double max, bool any, bool log, int max_inte
   for (int e = e_start;; ++e) {
     for (int m : kMantissas) {
       const double step = m * PowerOfTen(e);
+      if (!FitsCount(min / step) || !FitsCount(max / step)) continue;
       long long n_low = static_cast<long long>(std::floor(min / step));
       while (n_low * step > min) --n_low;
       long long n_high = static_cast<long long>(std::ceil(max / step));
@@ -145,6 +150,7 @@ std::vector<Tick> InnerTicks(double low, double high, int room) {
   for (int e = FloorExponent(span / room);; ++e) {
     for (int m : kMantissas) {
       const double step = m * PowerOfTen(e);
+      if (!FitsCount(low / step) || !FitsCount(high / step)) continue;
       // A hair of slack so that an end given as 7.3 keeps its tick.
       const long long n_low = static_cast<long long>(std::ceil(low / step - 1e-9));
       const long long n_high = static_cast<long long>(std::floor(high / step + 1e-9));

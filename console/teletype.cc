@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,8 +138,19 @@ void StreamDisplay::EndRow() {
 }
 
 void StreamDisplay::Pause(int milliseconds) {
-  (void)milliseconds;
   Flush();
+  if (!terminal_) return;
+  // Somebody watches a terminal: the pause is real (keys still held at a
+  // fault are released in it), cut short only by a termination signal.
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    if (elapsed >= milliseconds || PendingTermination() != 0) return;
+    if (poll(nullptr, 0, static_cast<int>(milliseconds - elapsed)) == 0) return;
+  }
 }
 
 void StreamDisplay::OnWrite(std::string_view pc_text) {

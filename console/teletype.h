@@ -46,7 +46,7 @@ class StreamDisplay : public Display {
   void Bell() override;
   void Tone(int hz, int ticks) override;
   void StopTone() override {}
-  // Flushes; does not wait.
+  // Flushes; on a terminal then waits (nobody watches a file).
   void Pause(int milliseconds) override;
   bool PlainOutput() const override { return true; }
   bool OutputRedirected() const override { return !terminal_; }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,30 @@ TEST(StreamDisplayTest, BellOnlyOnATerminal) {
   terminal.Flush();
   EXPECT_EQ(pty.ReadAvailable(), "\a\a");
   // Into a pipe: WritesGlyphsAndLineEnds above.
+}
+
+long long MonotonicMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The fault stop's pause before its key wait is a real one on a terminal,
+// and a termination signal cuts it short.
+TEST(StreamDisplayTest, PauseWaitsOnATerminal) {
+  ResetSignalFlags();
+  Pty pty(80);
+  StreamDisplay terminal(pty.slave);
+  terminal.OnWrite("x");
+  long long start = MonotonicMs();
+  terminal.Pause(150);
+  EXPECT_GE(MonotonicMs() - start, 150);
+  EXPECT_EQ(pty.ReadAvailable(), "x");  // flushed first
+  NoteTermination(SIGTERM);
+  start = MonotonicMs();
+  terminal.Pause(60000);
+  EXPECT_LT(MonotonicMs() - start, 30000);
+  ResetSignalFlags();
 }
 
 TEST(StreamDisplayTest, NoControlByteForAnyCode) {

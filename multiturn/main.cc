@@ -9,7 +9,7 @@
 int main() {
   std::string error;
   std::unique_ptr<console::Terminal> terminal =
-      console::OpenTerminal({.keys_from_tty = false, .allow_teletype = true}, &error);
+      console::OpenTerminal({.keys_from_tty = false, .allow_teletype = true, .row_25_optional = true}, &error);
   if (!terminal) {
     std::fprintf(stderr, "coilcalc: %s\n", error.c_str());
     return 1;

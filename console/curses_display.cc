@@ -572,9 +572,9 @@ void CursesDisplay::Pause(int milliseconds) {
 
 void CursesDisplay::Finish(const Screen* last) {
   if (finished_ || terminfo_ == nullptr) return;
-  if (last != nullptr) Present(*last);
-  if (last_screen_ != nullptr) {
-    const Screen& model = *last_screen_;
+  if (last != nullptr) {
+    Present(*last);
+    const Screen& model = *last;
     const Layout layout = CurrentLayout(model);
     if (layout.notice) {
       // The rows shown stay; the notice goes, and the cursor waits where it

@@ -67,7 +67,8 @@ class CursesDisplay : public Display {
   void Resize();
   // Presents `last` (when given) and leaves the terminal showing it: the
   // cursor where the screen has it (below the 25 rows on a taller terminal,
-  // unless the screen is empty), colours reset, the terminal's own cursor
+  // unless the screen is empty). Without `last` the cursor stays where the
+  // last update left it. Then the colours reset, the terminal's own cursor
   // shape, keypad back to normal. Nothing is scrolled. Idempotent.
   void Finish(const Screen* last = nullptr);
 

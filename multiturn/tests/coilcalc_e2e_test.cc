@@ -180,7 +180,9 @@ TEST(CoilcalcE2eTest, CursorShapesAndTheTerminalDefaultAtTheEnd) {
     std::string error;
     ASSERT_TRUE(s.Start(COILCALC_BINARY, options, &error)) << error;
     ASSERT_TRUE(s.WaitForRow(13, "Selection  = ?", kTimeoutMs)) << s.ScreenText();
-    EXPECT_EQ(console::vt::LastCursorShape(s.Output()), c.overwrite);
+    // (The shape goes out at the end of the update that drew the prompt.)
+    EXPECT_TRUE(s.WaitUntil([&] { return console::vt::LastCursorShape(s.Output()) == c.overwrite; }, kTimeoutMs))
+        << console::vt::LastCursorShape(s.Output());
     s.Type("1\r");
     ASSERT_TRUE(s.WaitForRow(16, " Frequency                (MHZ) ?", kTimeoutMs));
     s.Type("\x1b[2~");  // Ins

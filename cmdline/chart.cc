@@ -251,8 +251,8 @@ AxisGlyphs AxisGlyphsOf(Glyphs glyphs) {
 
 class ChartWriter : public Writer {
  public:
-  ChartWriter(Output& out, PlotSpec spec, ChartStyle style)
-      : out_(out), spec_(std::move(spec)), style_(style), shape_(ShapeOf(style.glyphs)) {}
+  ChartWriter(Output& out, PlotRequest request, ChartStyle style)
+      : out_(out), request_(std::move(request)), style_(style), shape_(ShapeOf(style.glyphs)) {}
 
   void Begin(const Layout& layout) override {
     layout_ = layout;
@@ -260,7 +260,7 @@ class ChartWriter : public Writer {
     band_ = FindInput(layout.inputs, "band");
     KeyCurve empty;
     for (int margin = kMinMargin; margin <= kMaxMargin; ++margin) empty.bins.emplace_back(DotColumns(margin));
-    curves_.assign(spec_.keys.size(), empty);
+    curves_.assign(request_.keys.size(), empty);
   }
 
   void WriteRow(const Row& row) override {
@@ -272,12 +272,12 @@ class ChartWriter : public Writer {
       last_band_ = row.inputs[band_].value;
       ++segment_;
     }
-    for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
+    for (std::size_t k = 0; k < request_.keys.size(); ++k) {
       KeyCurve& curve = curves_[k];
       const std::optional<double> value =
-          row.outcome == Outcome::kResults ? CellNumber(row.results[spec_.keys[k]]) : std::nullopt;
+          row.outcome == Outcome::kResults ? CellNumber(row.results[request_.keys[k]]) : std::nullopt;
       const double y = value.value_or(0);
-      const bool drawn = value && !(spec_.log && y <= 0);
+      const bool drawn = value && !(request_.log && y <= 0);
       for (int margin = kMinMargin; margin <= kMaxMargin; ++margin) {
         Bin& bin = curve.bins[margin - kMinMargin][DotColumn(*x, margin)];
         if (drawn) bin.Add(*x, y, segment_);
@@ -300,21 +300,21 @@ class ChartWriter : public Writer {
   // The dot column of a frequency: the range's ends at the plot's edges.
   int DotColumn(double x, int margin) const {
     const int columns = DotColumns(margin);
-    const double f = (x - spec_.low_mhz) / (spec_.high_mhz - spec_.low_mhz) * (columns - 1);
+    const double f = (x - request_.low_mhz) / (request_.high_mhz - request_.low_mhz) * (columns - 1);
     return std::clamp(static_cast<int>(std::lround(f)), 0, columns - 1);
   }
 
   // The plot rows of chart k.
   int PlotRows(std::size_t k) const {
     const int available = style_.rows - kChartFrameRows;
-    const int count = static_cast<int>(spec_.keys.size());
+    const int count = static_cast<int>(request_.keys.size());
     return available / count + (static_cast<int>(k) < available % count ? 1 : 0) - 1;
   }
 
   std::string_view Colour(std::string_view code) const { return style_.colour ? code : std::string_view(); }
 
   Output& out_;
-  PlotSpec spec_;
+  PlotRequest request_;
   ChartStyle style_;
   CellShape shape_;
   Layout layout_;
@@ -328,12 +328,12 @@ class ChartWriter : public Writer {
 
 void ChartWriter::End() {
   const AxisGlyphs axis_glyphs = AxisGlyphsOf(style_.glyphs);
-  const std::size_t count = spec_.keys.size();
+  const std::size_t count = request_.keys.size();
   std::vector<ValueAxis> axes(count);
   int margin = kMinMargin;
   for (std::size_t k = 0; k < count; ++k) {
     const KeyCurve& c = curves_[k];
-    const bool log = spec_.log || (c.any && SpansDecades(c.min, c.max));
+    const bool log = request_.log || (c.any && SpansDecades(c.min, c.max));
     axes[k] = MakeValueAxis(c.min, c.max, c.any, log, std::max(1, (PlotRows(k) - 1) / 2));
     for (const Tick& t : axes[k].ticks) margin = std::max(margin, static_cast<int>(t.label.size()));
   }
@@ -348,11 +348,11 @@ void ChartWriter::End() {
     const BandMark* band;
   };
   std::vector<Span> spans;
-  for (const BandMark& b : spec_.marks) {
-    if (b.high_mhz < spec_.low_mhz || b.low_mhz > spec_.high_mhz) continue;
+  for (const BandMark& b : request_.marks) {
+    if (b.high_mhz < request_.low_mhz || b.low_mhz > request_.high_mhz) continue;
     spans.push_back({dot_of_frequency(b.low_mhz) / shape_.dx, dot_of_frequency(b.high_mhz) / shape_.dx, &b});
   }
-  const std::vector<Tick> x_ticks = InnerTicks(spec_.low_mhz, spec_.high_mhz, width);
+  const std::vector<Tick> x_ticks = InnerTicks(request_.low_mhz, request_.high_mhz, width);
 
   TextLine title(style_.columns);
   title.Write(0, title_, Colour(kTitleColour));
@@ -361,7 +361,7 @@ void ChartWriter::End() {
   for (std::size_t k = 0; k < count; ++k) {
     const ValueAxis& axis = axes[k];
     const int rows = PlotRows(k);
-    const Column& column = layout_.results[spec_.keys[k]];
+    const Column& column = layout_.results[request_.keys[k]];
     std::string heading = KeyLabel(column);
     if (axis.log) heading += ", log scale";
     if (!curves_[k].any) heading += ": no values to draw";
@@ -455,8 +455,8 @@ void ChartWriter::End() {
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeChartWriter(Output& output, PlotSpec spec, ChartStyle style) {
-  return std::make_unique<ChartWriter>(output, std::move(spec), style);
+std::unique_ptr<Writer> MakeChartWriter(Output& output, PlotRequest request, ChartStyle style) {
+  return std::make_unique<ChartWriter>(output, std::move(request), style);
 }
 
 }  // namespace cmdline

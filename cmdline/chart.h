@@ -44,6 +44,6 @@ Glyphs ChooseGlyphs(const char* lc_all, const char* lc_ctype, const char* lang, 
 // unset or empty; an explicit choice wins over NO_COLOR.
 bool ChooseColour(ColourWhen when, bool terminal, const char* no_color);
 
-std::unique_ptr<Writer> MakeChartWriter(Output& output, PlotSpec spec, ChartStyle style);
+std::unique_ptr<Writer> MakeChartWriter(Output& output, PlotRequest request, ChartStyle style);
 
 }  // namespace cmdline

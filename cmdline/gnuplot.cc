@@ -30,7 +30,7 @@ constexpr std::size_t kMaxMarkedPoints = 200;
 
 class GnuplotWriter : public Writer {
  public:
-  GnuplotWriter(Output& out, PlotSpec spec) : out_(out), spec_(std::move(spec)), curves_(spec_.keys.size()) {}
+  GnuplotWriter(Output& out, PlotRequest request) : out_(out), request_(std::move(request)), curves_(request_.keys.size()) {}
 
   void Begin(const Layout& layout) override {
     layout_ = layout;
@@ -45,7 +45,7 @@ class GnuplotWriter : public Writer {
         "# On the screen: gnuplot -p FILE; as a picture:\n"
         "# gnuplot -e \"set term svg; set output 'loop.svg'\" FILE\n"
         "$loop << EOD\n# frequency_mhz");
-    for (std::size_t key : spec_.keys) {
+    for (std::size_t key : request_.keys) {
       out_.Append(' ');
       out_.Append(layout.results[key].key);
     }
@@ -62,13 +62,13 @@ class GnuplotWriter : public Writer {
       last_band_ = row.inputs[band_].value;
     }
     out_.Append(row.inputs[frequency_].value);
-    for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
-      const Cell& cell = row.results[spec_.keys[k]];
+    for (std::size_t k = 0; k < request_.keys.size(); ++k) {
+      const Cell& cell = row.results[request_.keys[k]];
       const std::optional<double> y =
           row.outcome == Outcome::kResults ? CellNumber(cell) : std::nullopt;
       out_.Append(' ');
       const double v = y.value_or(0);
-      if (!y || (spec_.log && v <= 0)) {
+      if (!y || (request_.log && v <= 0)) {
         // Undefined: gnuplot draws no line to or from it.
         out_.Append("NaN");
         continue;
@@ -81,19 +81,19 @@ class GnuplotWriter : public Writer {
 
   void End() override {
     out_.Append("EOD\n\n");
-    const bool stacked = spec_.keys.size() > 1;
+    const bool stacked = request_.keys.size() > 1;
     if (stacked) {
-      out_.Append("set multiplot layout " + std::to_string(spec_.keys.size()) + ",1 title " + Quoted(title_) +
+      out_.Append("set multiplot layout " + std::to_string(request_.keys.size()) + ",1 title " + Quoted(title_) +
                   " noenhanced\n");
     } else {
       out_.Append("set title " + Quoted(title_) + " noenhanced\n");
     }
-    out_.Append("set xrange [" + Number(spec_.low_mhz) + ":" + Number(spec_.high_mhz) + "]\n");
+    out_.Append("set xrange [" + Number(request_.low_mhz) + ":" + Number(request_.high_mhz) + "]\n");
     out_.Append("set xlabel 'Frequency (MHz)'\nset grid\n");
     int n = 0;
-    for (const BandMark& b : spec_.marks) {
+    for (const BandMark& b : request_.marks) {
       ++n;
-      const double low = std::max(b.low_mhz, spec_.low_mhz), high = std::min(b.high_mhz, spec_.high_mhz);
+      const double low = std::max(b.low_mhz, request_.low_mhz), high = std::min(b.high_mhz, request_.high_mhz);
       if (low > high) continue;
       out_.Append("set object " + std::to_string(n) + " rectangle from " + Number(low) + ", graph 0 to " +
                   Number(high) + ", graph 1 behind fillcolor rgb '#d8e8d8' fillstyle solid 1.0 noborder\n");
@@ -101,15 +101,15 @@ class GnuplotWriter : public Writer {
                   ", graph 0.97 rotate by 90 right front noenhanced\n");
     }
     // A list out of order would be joined back and forth: its points alone.
-    const std::string style = !spec_.ascending ? "points pointtype 7 pointsize 0.6"
+    const std::string style = !request_.ascending ? "points pointtype 7 pointsize 0.6"
                               : rows_seen_ <= static_cast<long long>(kMaxMarkedPoints)
                                   ? "linespoints pointtype 7 pointsize 0.6"
                                   : "lines";
-    for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
+    for (std::size_t k = 0; k < request_.keys.size(); ++k) {
       const Curve& c = curves_[k];
-      const bool log = spec_.log || (c.any && SpansDecades(c.min, c.max));
+      const bool log = request_.log || (c.any && SpansDecades(c.min, c.max));
       const ValueAxis axis = MakeValueAxis(c.min, c.max, c.any, log, 10);
-      const Column& column = layout_.results[spec_.keys[k]];
+      const Column& column = layout_.results[request_.keys[k]];
       out_.Append("set ylabel " + Quoted(KeyLabel(column) + (log ? ", log scale" : "")) + " noenhanced\n");
       out_.Append(log ? "set logscale y\n" : "unset logscale y\n");
       out_.Append("set yrange [" + Number(axis.low) + ":" + Number(axis.high) + "]\n");
@@ -131,7 +131,7 @@ class GnuplotWriter : public Writer {
   };
 
   Output& out_;
-  PlotSpec spec_;
+  PlotRequest request_;
   std::vector<Curve> curves_;
   Layout layout_;
   std::size_t frequency_ = 0, band_ = 0;
@@ -141,8 +141,8 @@ class GnuplotWriter : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeGnuplotWriter(Output& output, PlotSpec spec) {
-  return std::make_unique<GnuplotWriter>(output, std::move(spec));
+std::unique_ptr<Writer> MakeGnuplotWriter(Output& output, PlotRequest request) {
+  return std::make_unique<GnuplotWriter>(output, std::move(request));
 }
 
 }  // namespace cmdline

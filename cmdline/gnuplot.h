@@ -11,6 +11,6 @@
 
 namespace cmdline {
 
-std::unique_ptr<Writer> MakeGnuplotWriter(Output& output, PlotSpec spec);
+std::unique_ptr<Writer> MakeGnuplotWriter(Output& output, PlotRequest request);
 
 }  // namespace cmdline

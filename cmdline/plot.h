@@ -21,7 +21,7 @@ struct BandMark {
 };
 
 // What to draw, known before the first row.
-struct PlotSpec {
+struct PlotRequest {
   std::vector<std::size_t> keys;  // the results drawn, as given, by index
   double low_mhz = 0, high_mhz = 0;  // the sweep's frequency range, low < high
   bool log = false;                  // every value axis logarithmic (--log)

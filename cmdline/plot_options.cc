@@ -83,7 +83,7 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
   }
   PlotSetup setup;
   setup.gnuplot = arguments.gnuplot;
-  setup.spec.log = arguments.log;
+  setup.request.log = arguments.log;
 
   // The keys: numeric results only.
   const auto inputs = program.Inputs();
@@ -96,7 +96,7 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
     std::size_t r = 0;
     while (r < results.size() && results[r].key != key) ++r;
     if (r < results.size()) {
-      setup.spec.keys.push_back(r);
+      setup.request.keys.push_back(r);
     } else {
       const std::size_t i = FindInput(inputs, key);
       if (key == "outcome" || key == "message" || (i < inputs.size() && inputs[i].words)) {
@@ -129,13 +129,13 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
     const std::string text = frequencies.Text(k);
     const std::optional<double> v = DecimalNumber(text);
     if (!v) return refuse("--plot: frequency " + Quoted(text) + " is not a plain decimal number");
-    if (!first && *v < previous) setup.spec.ascending = false;
+    if (!first && *v < previous) setup.request.ascending = false;
     previous = *v;
-    setup.spec.low_mhz = first ? *v : std::min(setup.spec.low_mhz, *v);
-    setup.spec.high_mhz = first ? *v : std::max(setup.spec.high_mhz, *v);
+    setup.request.low_mhz = first ? *v : std::min(setup.request.low_mhz, *v);
+    setup.request.high_mhz = first ? *v : std::max(setup.request.high_mhz, *v);
     first = false;
   }
-  if (!(setup.spec.low_mhz < setup.spec.high_mhz)) {
+  if (!(setup.request.low_mhz < setup.request.high_mhz)) {
     return refuse("--plot draws against the frequency, but the sweep does not vary it: give --frequency a "
                   "range or a list");
   }
@@ -179,16 +179,16 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
     return refuse(where + ": at most " + std::to_string(kMaxChartColumns) + "x" + std::to_string(kMaxChartRows));
   }
   const int fit = ChartsThatFit(style.rows);
-  if (static_cast<int>(setup.spec.keys.size()) > fit) {
-    const int needed = kChartFrameRows + kMinRowsPerChart * static_cast<int>(setup.spec.keys.size());
-    return refuse("--plot " + Quoted(keys) + ": " + std::to_string(setup.spec.keys.size()) + " charts need " +
+  if (static_cast<int>(setup.request.keys.size()) > fit) {
+    const int needed = kChartFrameRows + kMinRowsPerChart * static_cast<int>(setup.request.keys.size());
+    return refuse("--plot " + Quoted(keys) + ": " + std::to_string(setup.request.keys.size()) + " charts need " +
                   std::to_string(needed) + " rows, and " + std::to_string(style.rows) + " fit " +
                   std::to_string(fit) + (where.empty() ? "" : " (" + where + ")"));
   }
   return setup;
 }
 
-std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotSpec& spec) {
+std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotRequest& request) {
   std::optional<BandPlan> every;
   if (!plan) {
     std::string ignored;
@@ -200,15 +200,15 @@ std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotSpec
   for (std::size_t b = 0; b < plan->size(); ++b) {
     const std::optional<double> low = DecimalNumber(plan->FrequencyText(b, Edge::kLow));
     const std::optional<double> high = DecimalNumber(plan->FrequencyText(b, Edge::kHigh));
-    if (!low || !high || *high < spec.low_mhz || *low > spec.high_mhz) continue;
+    if (!low || !high || *high < request.low_mhz || *low > request.high_mhz) continue;
     marks.push_back({std::string(plan->band(b).name), *low, *high});
   }
   return marks;
 }
 
 std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output) {
-  if (setup.gnuplot) return MakeGnuplotWriter(output, setup.spec);
-  return MakeChartWriter(output, setup.spec, setup.style);
+  if (setup.gnuplot) return MakeGnuplotWriter(output, setup.request);
+  return MakeChartWriter(output, setup.request, setup.style);
 }
 
 }  // namespace cmdline

@@ -44,7 +44,7 @@ PlotEnvironment ReadPlotEnvironment(std::FILE* out);
 
 // What to draw and how.
 struct PlotSetup {
-  PlotSpec spec;
+  PlotRequest request;
   ChartStyle style;
   bool gnuplot = false;
 };
@@ -61,7 +61,7 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
 
 // The bands to mark on the frequency axis: with a band plan its bands, else
 // every band of `region` that meets the sweep's range, lowest first.
-std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotSpec& spec);
+std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotRequest& request);
 
 std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output);
 

@@ -417,7 +417,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
     std::string plot_error;
     plot = SetUpPlot(parsed.plot, ReadPlotEnvironment(out), program, lists, &plot_error);
     if (!plot_error.empty()) Refuse(plot_error);
-    if (plot) plot->spec.marks = BandMarks(parsed.bands ? &*parsed.bands : nullptr, parsed.region, plot->spec);
+    if (plot) plot->request.marks = BandMarks(parsed.bands ? &*parsed.bands : nullptr, parsed.region, plot->request);
   } catch (const UsageError& e) {
     std::fprintf(err, "%s: %s (see %s --help)\n", name.c_str(), e.text.c_str(), name.c_str());
     return kExitUsage;

@@ -42,13 +42,13 @@ inline Row MakeRow(double mhz, std::vector<double> values) {
   return row;
 }
 
-inline std::string Draw(const std::vector<Row>& rows, const PlotSpec& spec, const ChartStyle& style) {
+inline std::string Draw(const std::vector<Row>& rows, const PlotRequest& request, const ChartStyle& style) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&data, &size);
   {
     Output out(stream);
-    std::unique_ptr<Writer> writer = MakeChartWriter(out, spec, style);
+    std::unique_ptr<Writer> writer = MakeChartWriter(out, request, style);
     Layout layout{"prog", "9.9", kInputs, kResults, {1}, {}, rows.size()};
     writer->Begin(layout);
     for (const Row& row : rows) writer->WriteRow(row);
@@ -75,15 +75,15 @@ inline std::vector<Row> GoldenRows() {
   return rows;
 }
 
-inline PlotSpec GoldenSpec(std::vector<std::size_t> keys) {
-  PlotSpec spec;
-  spec.keys = std::move(keys);
-  spec.low_mhz = 3.5;
-  spec.high_mhz = 30;
-  spec.marks = {{"80m", 3.5, 4.0},     {"60m", 5.3515, 5.3665}, {"40m", 7.0, 7.3},     {"30m", 10.1, 10.15},
+inline PlotRequest GoldenRequest(std::vector<std::size_t> keys) {
+  PlotRequest request;
+  request.keys = std::move(keys);
+  request.low_mhz = 3.5;
+  request.high_mhz = 30;
+  request.marks = {{"80m", 3.5, 4.0},     {"60m", 5.3515, 5.3665}, {"40m", 7.0, 7.3},     {"30m", 10.1, 10.15},
                 {"20m", 14.0, 14.35},  {"17m", 18.068, 18.168}, {"15m", 21.0, 21.45},  {"12m", 24.89, 24.99},
                 {"10m", 28.0, 29.7},   {"6m", 50, 54}};
-  return spec;
+  return request;
 }
 
 }  // namespace cmdline::testing

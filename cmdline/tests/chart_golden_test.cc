@@ -40,7 +40,7 @@ TEST(ChartGoldenTest, FixedSweepInEachGlyphSetAndSize) {
   };
   const bool write = console::testing::RegeneratingGolden();
   for (const Case& c : cases) {
-    const std::string chart = Draw(GoldenRows(), GoldenSpec(c.keys), {c.columns, c.rows, c.glyphs, false});
+    const std::string chart = Draw(GoldenRows(), GoldenRequest(c.keys), {c.columns, c.rows, c.glyphs, false});
     if (write) {
       std::ofstream(FixturePath(c.file)) << chart;
       continue;

@@ -24,7 +24,7 @@
 namespace cmdline {
 using testing::Draw;
 using testing::GoldenRows;
-using testing::GoldenSpec;
+using testing::GoldenRequest;
 using testing::MakeRow;
 namespace {
 
@@ -52,12 +52,12 @@ std::map<int, std::set<int>> BrailleDots(const std::string& text) {
 
 ChartStyle Braille(int columns = 80, int rows = 12) { return {columns, rows, Glyphs::kBraille, false}; }
 
-PlotSpec OneKey(double low, double high) {
-  PlotSpec spec;
-  spec.keys = {0};
-  spec.low_mhz = low;
-  spec.high_mhz = high;
-  return spec;
+PlotRequest OneKey(double low, double high) {
+  PlotRequest request;
+  request.keys = {0};
+  request.low_mhz = low;
+  request.high_mhz = high;
+  return request;
 }
 
 std::vector<Row> Sweep(double low, double high, int n, const std::function<double(double)>& f) {
@@ -187,7 +187,7 @@ TEST(ChartTest, RowsWithoutResultsLeaveAGapNotALine) {
   EXPECT_LE(empty.front(), middle) << chart;
   EXPECT_GE(empty.back(), middle) << chart;
 
-  PlotSpec log = OneKey(1, 3);
+  PlotRequest log = OneKey(1, 3);
   log.log = true;
   std::vector<Row> signs = Sweep(1, 3, 21, [](double x) { return x - 2; });  // 0 at 2 MHz, below it negative
   const auto log_dots = BrailleDots(Draw(signs, log, Braille()));
@@ -197,7 +197,7 @@ TEST(ChartTest, RowsWithoutResultsLeaveAGapNotALine) {
 
 TEST(ChartTest, TheChartFillsItsSizeAndDrawsFromValuesNotShownTexts) {
   for (const auto& [columns, rows] : {std::pair{40, 12}, std::pair{80, 24}, std::pair{123, 45}}) {
-    const std::string chart = Draw(GoldenRows(), GoldenSpec({0, 1}), Braille(columns, rows));
+    const std::string chart = Draw(GoldenRows(), GoldenRequest({0, 1}), Braille(columns, rows));
     const auto lines = Lines(chart);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(rows));
     for (const auto& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
@@ -211,7 +211,7 @@ TEST(ChartTest, TheChartFillsItsSizeAndDrawsFromValuesNotShownTexts) {
 }
 
 TEST(ChartTest, BandsAreMarkedOnTheAxisAndNamedUnderIt) {
-  const std::string chart = Draw(GoldenRows(), GoldenSpec({0}), {80, 12, Glyphs::kAscii, false});
+  const std::string chart = Draw(GoldenRows(), GoldenRequest({0}), {80, 12, Glyphs::kAscii, false});
   const auto lines = Lines(chart);
   ASSERT_EQ(lines.size(), 12u);
   const std::u32string& rule = lines[9];
@@ -228,8 +228,8 @@ TEST(ChartTest, BandsAreMarkedOnTheAxisAndNamedUnderIt) {
 }
 
 TEST(ChartTest, ColourOnlyWhenChosen) {
-  const std::string plain = Draw(GoldenRows(), GoldenSpec({0}), {80, 12, Glyphs::kBraille, false});
-  const std::string coloured = Draw(GoldenRows(), GoldenSpec({0}), {80, 12, Glyphs::kBraille, true});
+  const std::string plain = Draw(GoldenRows(), GoldenRequest({0}), {80, 12, Glyphs::kBraille, false});
+  const std::string coloured = Draw(GoldenRows(), GoldenRequest({0}), {80, 12, Glyphs::kBraille, true});
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
   EXPECT_NE(coloured.find("\x1b[36m"), std::string::npos);  // the curve
   EXPECT_NE(coloured.find("\x1b[32m"), std::string::npos);  // the bands

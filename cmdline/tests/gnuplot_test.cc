@@ -44,13 +44,13 @@ Row MakeRow(std::string band, std::string mhz, std::string c, std::string q) {
   return row;
 }
 
-std::string Script(const std::vector<Row>& rows, const PlotSpec& spec) {
+std::string Script(const std::vector<Row>& rows, const PlotRequest& request) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&data, &size);
   {
     Output out(stream);
-    std::unique_ptr<Writer> writer = MakeGnuplotWriter(out, spec);
+    std::unique_ptr<Writer> writer = MakeGnuplotWriter(out, request);
     writer->Begin(Layout{"prog", "9.9", kInputs, kResults, {0, 2}, {}, rows.size()});
     for (const Row& row : rows) writer->WriteRow(row);
     writer->End();
@@ -71,17 +71,17 @@ const std::vector<Row> kBandRows = {
     MakeRow("20m", "14.35", "", ""),
 };
 
-PlotSpec BandSpec() {
-  PlotSpec spec;
-  spec.keys = {0, 1};
-  spec.low_mhz = 3.5;
-  spec.high_mhz = 14.35;
-  spec.marks = {{"80m", 3.5, 4}, {"40m", 7, 7.3}, {"20m", 14, 14.35}};
-  return spec;
+PlotRequest BandRequest() {
+  PlotRequest request;
+  request.keys = {0, 1};
+  request.low_mhz = 3.5;
+  request.high_mhz = 14.35;
+  request.marks = {{"80m", 3.5, 4}, {"40m", 7, 7.3}, {"20m", 14, 14.35}};
+  return request;
 }
 
 TEST(GnuplotTest, DataBlockJoinsPointsWithinABandOnly) {
-  const std::string script = Script(kBandRows, BandSpec());
+  const std::string script = Script(kBandRows, BandRequest());
   const std::string data = script.substr(script.find("$loop << EOD\n"), script.find("\nEOD\n") - script.find("$loop << EOD\n"));
   EXPECT_EQ(data,
             "$loop << EOD\n"
@@ -112,13 +112,13 @@ TEST(GnuplotTest, DataBlockJoinsPointsWithinABandOnly) {
 }
 
 TEST(GnuplotTest, OneKeyHasItsTitleAndForcedLogLeavesOutWhatItCannotDraw) {
-  PlotSpec spec = BandSpec();
-  spec.keys = {1};
-  spec.log = true;
-  spec.marks.clear();
-  spec.ascending = false;
+  PlotRequest request = BandRequest();
+  request.keys = {1};
+  request.log = true;
+  request.marks.clear();
+  request.ascending = false;
   std::vector<Row> rows = {MakeRow("", "7", "1", "-3"), MakeRow("", "3.5", "1", "0"), MakeRow("", "14", "1", "250")};
-  const std::string script = Script(rows, spec);
+  const std::string script = Script(rows, request);
   EXPECT_NE(script.find("\n7 NaN\n3.5 NaN\n14 250\n"), std::string::npos) << script;
   EXPECT_NE(script.find("\nset title 'prog: metal copper' noenhanced\n"), std::string::npos) << script;
   EXPECT_EQ(script.find("multiplot"), std::string::npos);
@@ -128,16 +128,16 @@ TEST(GnuplotTest, OneKeyHasItsTitleAndForcedLogLeavesOutWhatItCannotDraw) {
   EXPECT_NE(script.find("using 1:2 with points"), std::string::npos) << script;
   // A quote in a title is doubled inside gnuplot's single quotes.
   rows[0].inputs[1].shown = "it's";
-  EXPECT_NE(Script(rows, spec).find("set title 'prog: metal it''s'"), std::string::npos);
+  EXPECT_NE(Script(rows, request).find("set title 'prog: metal it''s'"), std::string::npos);
 }
 
 TEST(GnuplotTest, GnuplotDrawsTheScriptWithoutAWord) {
   // The band rows, and a key without a single value.
   std::vector<Row> none = {MakeRow("", "7", "", ""), MakeRow("", "8", "", "")};
-  PlotSpec empty = BandSpec();
+  PlotRequest empty = BandRequest();
   empty.low_mhz = 7;
   empty.high_mhz = 8;
-  for (const std::string& script : {Script(kBandRows, BandSpec()), Script(none, empty)}) {
+  for (const std::string& script : {Script(kBandRows, BandRequest()), Script(none, empty)}) {
     const std::string path = ::testing::TempDir() + "/gnuplot_test.gp";
     std::ofstream(path) << script;
     const testing::Captured got = testing::RunBinary(

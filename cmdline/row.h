@@ -35,6 +35,14 @@ struct Cell {
   std::string shown;
 };
 
+// One entry of a loop's loss budget: a resistance in series with the loop,
+// referred to the loop current, and its share of the power put in.
+struct BudgetEntry {
+  std::string_view name;  // "radiation", "conductor", "ground", ...
+  Cell ohm;
+  Cell percent;
+};
+
 // A row's cells are indexed like the program's input and result columns;
 // a row keeps its strings' storage from one loop to the next.
 struct Row {
@@ -42,8 +50,9 @@ struct Row {
   Outcome outcome = Outcome::kResults;
   std::string message;  // the verdict or fault in words; empty with results
   std::vector<Cell> results;
+  std::vector<BudgetEntry> budget;  // empty unless the program counts one
 
-  // Every cell absent, the message empty; sizes as given.
+  // Every cell absent, the message and the budget empty; sizes as given.
   void Reset(std::size_t input_count, std::size_t result_count);
 };
 
@@ -57,6 +66,7 @@ struct Column {
   std::string_view unit;
   int width = 8;
   bool by_default = false;  // a result shown in a sweep's table by default
+  bool plain = false;       // JSON gives the value alone, without "shown"
 };
 
 // An input option: its column, its option names, its unit, the help line,
@@ -70,6 +80,14 @@ struct InputOption {
   std::string_view help;
   std::string_view default_text;
   bool words = false;
+};
+
+// An option of a program's own that is no input of the rows: one value that
+// changes how every row is evaluated (an added loss, a measurement).
+struct Setting {
+  std::string_view long_name;
+  std::string_view value_name;  // in the help: "Q", "OHMS"
+  std::string_view help;
 };
 
 // What one program contributes: the inputs in the order of its keys, the
@@ -93,6 +111,18 @@ class Program {
 
   // Evaluates one loop from its input texts (checked) and fills `row`.
   virtual void Evaluate(std::span<const std::string* const> texts, Row& row) = 0;
+
+  // The settings the program takes, in the order of their help lines.
+  virtual std::span<const Setting> Settings() const { return {}; }
+  // Called once before any row with each setting's text (nullopt when it
+  // was not given) and each input's argument as given. Returns the reason
+  // when they are refused (a usage error). Results() may grow with them.
+  virtual std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
+                                               std::span<const std::string> arguments) {
+    (void)settings;
+    (void)arguments;
+    return std::nullopt;
+  }
 };
 
 }  // namespace cmdline

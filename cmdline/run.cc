@@ -43,6 +43,15 @@ std::string HelpText(const Program& program) {
     if (!in.default_text.empty()) text += " (default " + std::string(in.default_text) + ")";
     text += "\n";
   }
+  if (!program.Settings().empty()) {
+    text += "\nLosses and a measurement (one value each, no list or range):\n";
+    for (const Setting& setting : program.Settings()) {
+      std::string names = "  --" + std::string(setting.long_name) + " " + std::string(setting.value_name);
+      if (names.size() < 26) names.resize(26, ' ');
+      else names += "\n" + std::string(26, ' ');
+      text += names + std::string(setting.help) + "\n";
+    }
+  }
   text +=
       "\nA numeric input takes one value, a comma list (7.0,7.1,7.2) or an inclusive\n"
       "range START:STOP:STEP (3.5:4.0:0.1), formed in decimal; lists and ranges\n"
@@ -64,6 +73,7 @@ std::string HelpText(const Program& program) {
 
 struct Parsed {
   std::vector<std::string> arguments;  // per input, the text given or the default
+  std::vector<std::optional<std::string>> settings;  // per setting, the text if given
   Format format = Format::kTable;
   std::string columns;
   bool help = false;
@@ -81,6 +91,12 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     const std::string names = "-" + std::string(1, inputs[i].short_name) + ",--" +
                               std::string(inputs[i].long_name);
     options.push_back(app.add_option(names, parsed.arguments[i]));
+  }
+  const auto settings = program.Settings();
+  std::vector<std::string> setting_texts(settings.size());
+  std::vector<CLI::Option*> setting_options;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    setting_options.push_back(app.add_option("--" + std::string(settings[i].long_name), setting_texts[i]));
   }
   std::string format = "table";
   app.add_option("--format", format);
@@ -100,6 +116,10 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     Refuse(what);
   }
   if (parsed.help || parsed.version) return parsed;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    parsed.settings.push_back(setting_options[i]->count() ? std::optional<std::string>(setting_texts[i])
+                                                          : std::nullopt);
+  }
   if (format == "table") parsed.format = Format::kTable;
   else if (format == "csv") parsed.format = Format::kCsv;
   else if (format == "json") parsed.format = Format::kJson;
@@ -251,6 +271,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       std::fputs(text.c_str(), out);
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
+    if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);
     lists = ExpandInputs(program, parsed);
     layout.program = program.Name();
     layout.version = Version();

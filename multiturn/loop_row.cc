@@ -84,12 +84,6 @@ const MaterialName* FindMaterial(std::string_view text) {
   return nullptr;
 }
 
-// What the free format shows, without the sign position's blank.
-std::string Shown(float value) {
-  std::string text = FormatFree(value);
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
 
 void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.present = true;
@@ -103,6 +97,12 @@ std::string SingleText(float value) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
   return std::string(text, end);
+}
+
+std::string ShownText(float value) {
+  std::string text = FormatFree(value);
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
 }
 
 std::string_view CoilcalcProgram::Name() const { return "coilcalc"; }
@@ -120,7 +120,18 @@ std::string_view CoilcalcProgram::Examples() const {
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }
-std::span<const cmdline::Column> CoilcalcProgram::Results() const { return kResults; }
+std::span<const cmdline::Column> CoilcalcProgram::Results() const {
+  if (columns_.empty()) return kResults;
+  return columns_;
+}
+std::span<const cmdline::Setting> CoilcalcProgram::Settings() const { return cmdline::LossSettings(); }
+
+std::optional<std::string> CoilcalcProgram::Configure(std::span<const std::optional<std::string>> settings,
+                                                      std::span<const std::string> arguments) {
+  std::optional<std::string> why = losses_.Configure(settings, arguments[kFrequencyInput]);
+  columns_ = losses_.Columns(kResults);
+  return why;
+}
 std::span<const std::size_t> CoilcalcProgram::Order() const { return kOrder; }
 
 std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string& text) const {
@@ -145,7 +156,7 @@ std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string
 }
 
 void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
-  row.Reset(kInputs.size(), kResults.size());
+  row.Reset(kInputs.size(), Results().size());
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
   // The menu's answer goes through the text entry's number rule, as typed.
   const float number = StoreSingle(TextToNumber(material->typed), kSiteTextToNumber);
@@ -167,16 +178,18 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
   in.Dcm = values[kDiameterInput];
   in.P = values[kPowerInput];
   try {
-    const LoopOutcome outcome = EvaluateLoop(in, sigma);
+    const LoopOutcome outcome = EvaluateLoop(in, sigma, losses_.Added());
     if (outcome.too_big) {
       row.outcome = cmdline::Outcome::kTooBig;
       row.message = "loop too big";
       return;
     }
+    const CoilcalcLosses::Figures figures = losses_.Evaluate(in, outcome);
     for (std::size_t r = 0; r < kResults.size(); ++r) {
       const float v = outcome.results.*kResultFields[r];
-      Fill(row.results[r], v, Shown(v));
+      Fill(row.results[r], v, ShownText(v));
     }
+    losses_.Fill(outcome, figures, kResults.size(), row);
   } catch (const ArithmeticFault& fault) {
     row.outcome = cmdline::Outcome::kFault;
     row.message = FaultMessage(fault.fault);

@@ -6,6 +6,7 @@ add_library(multiturn_numbers STATIC
   ${_numbers_dir}/arith.cc
   ${_numbers_dir}/format_free.cc
   ${_numbers_dir}/loop_model.cc
+  ${_numbers_dir}/loss_budget.cc
   ${_numbers_dir}/scan_number.cc
 )
 target_include_directories(multiturn_numbers PUBLIC ${_numbers_dir}/..)
@@ -15,6 +16,7 @@ if(BUILD_TESTING)
     ${_numbers_dir}/tests/arith_test.cc
     ${_numbers_dir}/tests/format_free_test.cc
     ${_numbers_dir}/tests/loop_model_test.cc
+    ${_numbers_dir}/tests/loss_budget_test.cc
     ${_numbers_dir}/tests/scan_number_test.cc
   )
   target_link_libraries(multiturn_numbers_tests PRIVATE multiturn_numbers GTest::gtest_main)

@@ -204,7 +204,18 @@ std::string_view HoopeffProgram::Examples() const {
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }
-std::span<const cmdline::Column> HoopeffProgram::Results() const { return kResults; }
+std::span<const cmdline::Column> HoopeffProgram::Results() const {
+  if (columns_.empty()) return kResults;
+  return columns_;
+}
+std::span<const cmdline::Setting> HoopeffProgram::Settings() const { return cmdline::LossSettings(); }
+
+std::optional<std::string> HoopeffProgram::Configure(std::span<const std::optional<std::string>> settings,
+                                                     std::span<const std::string> arguments) {
+  std::optional<std::string> why = losses_.Configure(settings, arguments[kFrequencyInput]);
+  columns_ = losses_.Columns(kResults);
+  return why;
+}
 std::span<const std::size_t> HoopeffProgram::Order() const { return kOrder; }
 
 std::optional<std::string> HoopeffProgram::Check(std::size_t input, std::string& text) const {
@@ -214,6 +225,10 @@ std::optional<std::string> HoopeffProgram::Check(std::size_t input, std::string&
     text = ShapeName(key);
     return std::nullopt;
   }
+  return RefuseEntry(text);
+}
+
+std::optional<std::string> RefuseEntry(std::string_view text) {
   if (text.size() > LineInput::kMaxLine) {
     return "longer than the " + std::to_string(LineInput::kMaxLine) + " characters a line holds";
   }
@@ -224,8 +239,10 @@ std::optional<std::string> HoopeffProgram::Check(std::size_t input, std::string&
   return std::nullopt;
 }
 
+Real EntryValue(std::string_view text) { return *ReadToken(text); }
+
 void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
-  row.Reset(kInputs.size(), kResults.size());
+  row.Reset(kInputs.size(), Results().size());
   const char key = ShapeKey(*texts[kShapeInput]);
   const Shape* shape = FindShape(key);
   row.inputs[kShapeInput] = {true, std::string(ShapeName(key)), std::string(ShapeName(key))};
@@ -241,7 +258,7 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
                       values[kFrequencyInput], values[kPowerInput]};
   std::vector<cmdline::Cell>& r = row.results;
   try {
-    model_.Evaluate(in, *shape);
+    model_.Evaluate(in, *shape, losses_.Added());
     if (!model_.PassesHalfWavelengthTest()) {
       // The notice's three figures, as it writes them.
       const Real limit_f = model_.LimitFrequency();
@@ -256,6 +273,7 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     }
     const Real efficiency = model_.EfficiencyPercent();
     const Real s_points = model_.SPoints();
+    const HoopeffLosses::Figures figures = losses_.Evaluate(model_);
     constexpr int16_t kWidth = 11;
     Fill(r[kElectricalLength], model_.E, kWidth, 3);
     Fill(r[kInductance], model_.L, kWidth, 2);
@@ -272,8 +290,10 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     Fill(r[kEfficiency], efficiency, kWidth, 2);
     Fill(r[kLossDb], model_.Ldb, kWidth, 1);
     Fill(r[kLossS], s_points, 4, 1);
+    losses_.Fill(model_, figures, kResults.size(), row);
   } catch (const RealFault& fault) {
     for (cmdline::Cell& cell : r) cell.present = false;
+    row.budget.clear();
     row.outcome = cmdline::Outcome::kFault;
     row.message = "runtime error " + std::to_string(fault.number);
   }

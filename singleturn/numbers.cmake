@@ -3,6 +3,7 @@ add_library(singleturn_numbers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/real.cc
   ${CMAKE_CURRENT_LIST_DIR}/real_text.cc
   ${CMAKE_CURRENT_LIST_DIR}/loop_model.cc
+  ${CMAKE_CURRENT_LIST_DIR}/loss_budget.cc
 )
 target_include_directories(singleturn_numbers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 
@@ -11,6 +12,7 @@ if(BUILD_TESTING)
     ${CMAKE_CURRENT_LIST_DIR}/tests/real_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/tests/real_text_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/tests/loop_model_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/tests/loss_budget_test.cc
   )
   target_link_libraries(singleturn_numbers_tests PRIVATE singleturn_numbers GTest::gtest_main)
   gtest_discover_tests(singleturn_numbers_tests)

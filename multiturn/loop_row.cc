@@ -116,7 +116,11 @@ std::string_view CoilcalcProgram::Examples() const {
   return "  coilcalc -f 7.1 -d 20 -n 1 -D 100           one loop, as labelled lines\n"
          "  coilcalc -f 7:7.3:0.1 -d 22mm -n 1 -D 1m    a band in four rows\n"
          "  coilcalc -m aluminium -f 3.5,7,14 -d 20 -n 2 -D 80 --format csv > loops.csv\n"
-         "  coilcalc -f 14.1 -d 20 -n 1 -D 100 -p 1.5kW --format json | jq '.rows[0].results.voltage_v'\n";
+         "  coilcalc -f 14.1 -d 20 -n 1 -D 100 -p 1.5kW --format json | jq '.rows[0].results.voltage_v'\n"
+         "  coilcalc -f 7.1 -d 20 -n 1 -D 100 --capacitor-q 2000 --extra-loss 0.01\n"
+         "                                  the whole loss budget of one loop\n"
+         "  coilcalc -f 7.1 -d 20 -n 1 -D 100 --measured-bandwidth 2.9\n"
+         "                                  the losses a measured bandwidth implies\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }

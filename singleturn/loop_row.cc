@@ -200,7 +200,11 @@ std::string_view HoopeffProgram::Examples() const {
   return "  hoopeff -s circle -P 3.5 -d 22 -H 1 -f 7.1        one loop, as labelled lines\n"
          "  hoopeff -s O -P 3.5 -d 22 -H 1 -f 3.5:7.5:0.5     a sweep over frequency\n"
          "  hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
-         "  hoopeff -s C -P 2.6 -d 15 -H -1 -f 10.1 --format json | jq '.rows[0].results'\n";
+         "  hoopeff -s C -P 2.6 -d 15 -H -1 -f 10.1 --format json | jq '.rows[0].results'\n"
+         "  hoopeff -s C -P 3.1416 -d 20 -H 1 -f 7.1 --capacitor-q 2000 --extra-loss 0.01\n"
+         "                                  the whole loss budget of one loop\n"
+         "  hoopeff -s C -P 3.1416 -d 20 -H 1 -f 7.1 --measured-bandwidth 2.9\n"
+         "                                  the losses a measured bandwidth implies\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }

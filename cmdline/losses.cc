@@ -34,6 +34,14 @@ bool ListOrRange(std::string_view text) { return text.find_first_of(",:") != std
 }  // namespace
 
 std::span<const Setting> LossSettings() { return kSettings; }
+
+std::string_view LossSettingsNote() {
+  return "With any of them the results add capacitor_loss_ohm and extra_loss_ohm,\n"
+         "and JSON and a one-loop table a loss budget: each loss in ohms and its\n"
+         "share of the power put in. A measurement adds implied_loss_ohm,\n"
+         "implied_efficiency_percent and unexplained_loss_ohm (the implied loss\n"
+         "less every loss the model counts; negative where it counts too much).\n";
+}
 std::span<const Column> AddedLossColumns() { return kAddedLossColumns; }
 std::span<const Column> MeasurementColumns() { return kMeasurementColumns; }
 

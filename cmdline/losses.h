@@ -23,8 +23,10 @@ enum LossSetting : std::size_t {
   kLossSettingCount,
 };
 
-// --capacitor-q, --extra-loss, --measured-bandwidth, --measured-swr.
+// --capacitor-q, --extra-loss, --measured-bandwidth, --measured-swr, and
+// the help's lines on the keys they add.
 std::span<const Setting> LossSettings();
+std::string_view LossSettingsNote();
 
 // capacitor_loss_ohm and extra_loss_ohm: plain numbers.
 std::span<const Column> AddedLossColumns();

@@ -112,8 +112,10 @@ class Program {
   // Evaluates one loop from its input texts (checked) and fills `row`.
   virtual void Evaluate(std::span<const std::string* const> texts, Row& row) = 0;
 
-  // The settings the program takes, in the order of their help lines.
+  // The settings the program takes, in the order of their help lines, and
+  // the help's lines after them.
   virtual std::span<const Setting> Settings() const { return {}; }
+  virtual std::string_view SettingsNote() const { return {}; }
   // Called once before any row with each setting's text (nullopt when it
   // was not given) and each input's argument as given. Returns the reason
   // when they are refused (a usage error). Results() may grow with them.

@@ -1,5 +1,6 @@
 #include "cmdline/run.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -33,7 +34,7 @@ std::string OptionName(const InputOption& in) { return "--" + std::string(in.lon
 std::string HelpText(const Program& program) {
   std::string text = "Usage: " + std::string(program.Name()) + " [OPTION]...\n";
   text += program.Summary();
-  text += "\nWithout options the interactive dialogue starts.\n\nInputs:\n";
+  text += "\nWithout options the program runs interactively, as always.\n\nInputs:\n";
   for (const InputOption& in : program.Inputs()) {
     std::string names = "  -" + std::string(1, in.short_name) + ", --" + std::string(in.long_name);
     names += in.words ? " WORD" : " VALUE";
@@ -51,6 +52,7 @@ std::string HelpText(const Program& program) {
       else names += "\n" + std::string(26, ' ');
       text += names + std::string(setting.help) + "\n";
     }
+    text += program.SettingsNote();
   }
   text +=
       "\nA numeric input takes one value, a comma list (7.0,7.1,7.2) or an inclusive\n"
@@ -58,11 +60,21 @@ std::string HelpText(const Program& program) {
       "mix (1,2:4:1). The rows are every combination, the frequency varying\n"
       "fastest. A value may carry a unit: Hz kHz MHz, mm cm m in ft, W kW.\n"
       "Each value is read as the dialogue reads a typed entry; a value the\n"
-      "dialogue refuses is an error here.\n"
+      "dialogue refuses is an error here. A word input takes a comma list too.\n"
       "\nOutput:\n"
       "  --format FORMAT         table (default), csv or json\n"
       "  --columns KEYS          the results a table shows: all, or keys\n"
-      "                          separated by commas\n"
+      "                          separated by commas, of these:\n";
+  std::string line = "   ";
+  for (const Column& column : program.Results()) {
+    if (line.size() + 1 + column.key.size() > 78) {
+      text += line + "\n";
+      line = "   ";
+    }
+    line += " " + std::string(column.key);
+  }
+  text += line + "\n";
+  text +=
       "  -h, --help              this help\n"
       "  --version               the version\n"
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
@@ -80,7 +92,36 @@ struct Parsed {
   bool version = false;
 };
 
+// The parser takes whatever follows an option as its value, which is what
+// lets "-H -1" through; an option in that place means the value was left
+// out, and saying so is clearer than the parser's complaint about the
+// argument after it.
+void CheckValuesPresent(const Program& program, std::span<const char* const> args) {
+  std::vector<std::pair<std::string, std::string>> names;  // as typed, long form
+  for (const InputOption& in : program.Inputs()) {
+    names.emplace_back("-" + std::string(1, in.short_name), OptionName(in));
+    names.emplace_back(OptionName(in), OptionName(in));
+  }
+  names.emplace_back("--format", "--format");
+  names.emplace_back("--columns", "--columns");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") Refuse("'--': there are no arguments besides the options");
+    for (const auto& [typed, long_name] : names) {
+      if (arg != typed) continue;
+      if (i + 1 == args.size()) Refuse(long_name + " needs a value");
+      const std::string_view next = args[i + 1];
+      const bool option = next.starts_with("--") ||
+                          (next.size() > 1 && next[0] == '-' && std::isalpha(static_cast<unsigned char>(next[1])));
+      if (option) Refuse(long_name + " needs a value before " + Quoted(next));
+      ++i;
+      break;
+    }
+  }
+}
+
 Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
+  CheckValuesPresent(program, args);
   CLI::App app{std::string(program.Summary()), std::string(program.Name())};
   app.set_help_flag();
   Parsed parsed;
@@ -133,8 +174,11 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   return parsed;
 }
 
+// Beyond this a count is only "more than".
+constexpr unsigned __int128 kHugeRows = 1000000000000000000u;
+
 // Every value of every input, checked as the dialogue would take it.
-std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed) {
+std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed, long long max_rows) {
   const auto inputs = program.Inputs();
   std::vector<ValueList> lists;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -166,16 +210,12 @@ std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed
   unsigned __int128 rows = 1;
   for (const ValueList& list : lists) {
     rows *= list.size();
-    if (rows > static_cast<unsigned __int128>(kMaxRows) * kMaxRows) break;
+    if (rows > kHugeRows) break;
   }
-  if (rows > static_cast<unsigned __int128>(kMaxRows)) {
-    std::string count;
-    if (rows > static_cast<unsigned __int128>(kMaxRows) * kMaxRows) {
-      count = "more than 10^12";
-    } else {
-      count = std::to_string(static_cast<unsigned long long>(rows));
-    }
-    Refuse(count + " rows asked for; at most " + std::to_string(kMaxRows));
+  if (rows > static_cast<unsigned __int128>(max_rows)) {
+    const std::string count = rows > kHugeRows ? "more than 10^18"
+                                               : std::to_string(static_cast<unsigned long long>(rows));
+    Refuse(count + " rows asked for; at most " + std::to_string(max_rows));
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].words) continue;
@@ -220,8 +260,10 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
 }
 
 // Walks every combination, the last input of the order fastest, and
-// writes each row as it is evaluated. Returns the exit code.
-int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer) {
+// writes each row as it is evaluated. `code` becomes kExitFault at the first
+// row with a fault, so that it holds the rows' code also when a write fails.
+void Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written,
+           int& code) {
   const auto order = program.Order();
   const std::size_t n = lists.size();
   std::vector<std::size_t> index(n, 0);
@@ -232,11 +274,11 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
     pointers[i] = &texts[i];
   }
   Row row;
-  int code = kExitOk;
   for (;;) {
     program.Evaluate(pointers, row);
     if (row.outcome == Outcome::kFault) code = kExitFault;
     writer.WriteRow(row);
+    if (rows_written) ++*rows_written;
     // Next combination: count up from the fastest input.
     std::size_t k = order.size();
     while (k > 0) {
@@ -249,7 +291,7 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
       texts[i] = lists[i].Text(0);
       --k;
     }
-    if (k == 0) return code;
+    if (k == 0) return;
   }
 }
 
@@ -258,7 +300,7 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
 std::string_view Version() { return MAGLOOP_VERSION; }
 
 int RunCommandLine(Program& program, std::span<const char* const> args, std::FILE* out,
-                   std::FILE* err) {
+                   std::FILE* err, const RunLimits& limits) {
   const std::string name(program.Name());
   Parsed parsed;
   std::vector<ValueList> lists;
@@ -272,7 +314,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
     if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);
-    lists = ExpandInputs(program, parsed);
+    lists = ExpandInputs(program, parsed, limits.max_rows);
     layout.program = program.Name();
     layout.version = Version();
     layout.inputs = program.Inputs();
@@ -296,7 +338,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   int code = kExitOk;
   try {
     writer->Begin(layout);
-    code = Sweep(program, lists, *writer);
+    Sweep(program, lists, *writer, limits.rows_written, code);
     writer->End();
     output.Flush();
   } catch (const OutputFailed& failure) {

@@ -27,6 +27,7 @@ class CoilcalcProgram : public cmdline::Program {
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
   std::span<const cmdline::Setting> Settings() const override;
+  std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
                                        std::span<const std::string> arguments) override;
 

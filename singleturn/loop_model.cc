@@ -75,7 +75,10 @@ void LoopModel::Evaluate(const LoopInputs& inputs, const Shape& shape, const Add
     step = 23; Rt = (Rr + Rc) + Rg;
                Rcap = Real();
                Rx = Real();
-               if (added) {
+               // Only for a loop whose results are shown: the notice shows
+               // nothing that depends on them, and beyond half a wavelength
+               // the capacitor's share (sin theta < 0) means nothing.
+               if (added && PassesHalfWavelengthTest()) {
                  if (added->has_capacitor_q) {
                    Rcap = (Z0 * Sin(theta)) / added->capacitor_q;
                    Rt = Rt + Rcap;

@@ -46,8 +46,9 @@ class LoopModel {
   // number (1 to 32) of the step that met it; the steps before it keep
   // their new values.
   //
-  // With `added` the total resistance is (((Rr + Rc) + Rg) + Rcap) + Rx,
-  // and every step after it uses that. In the line model the capacitor
+  // With `added`, and where the half-wavelength test passes, the total
+  // resistance is (((Rr + Rc) + Rg) + Rcap) + Rx, and every step after it
+  // uses that. In the line model the capacitor
   // carries I * cos(theta / 2) and its reactance is X = 2 * Z0 * tan(theta /
   // 2), so its loss referred to the loop current I is Rcap = Z0 * sin(theta)
   // / Q. Without `added` every step is the dialogue's.

@@ -64,6 +64,24 @@ TEST(HoopeffLossesTest, ExtraLossZeroAloneKeepsEveryRowOfTheScreens) {
   EXPECT_EQ(zero_table.out, plain_table.out);
 }
 
+TEST(HoopeffLossesTest, ANoticeStaysANoticeWhateverTheAddedLosses) {
+  // 25 m at 7.1 MHz is 0.59 wavelength: sin theta < 0 there, and a capacitor
+  // share counted in would make the total resistance negative and stop the
+  // row with error 207 where the screens show the notice.
+  HoopeffProgram program;
+  const std::vector<std::string> loop = {"-s", "S", "-P", "25", "-d", "22", "-H", "1", "-f", "7.1", "--format", "csv"};
+  const Captured plain = Capture(program, loop);
+  for (const std::vector<std::string>& settings :
+       {std::vector<std::string>{"--capacitor-q", "0.001"}, std::vector<std::string>{"--extra-loss", "1e30"}}) {
+    const Captured added = Capture(program, Joined(loop, settings));
+    EXPECT_EQ(added.code, 0) << settings[0];
+    const auto a = ReadCsv(plain.out), b = ReadCsv(added.out);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(b[1].begin(), b[1].begin() + a[1].size()), a[1]);
+    EXPECT_EQ(b[1][6], "over_half_wavelength");
+  }
+}
+
 TEST(HoopeffLossesTest, AVeryHighCapacitorQChangesNoFigure) {
   HoopeffProgram program;
   const std::vector<std::string> sweep = {"-s", "T,S,H,O,C", "-P", "2,4,8", "-d", "15", "-H", "0,3",

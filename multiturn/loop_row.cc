@@ -168,7 +168,7 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
   row.Reset(kInputs.size(), Results().size());
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
   // The menu's answer goes through the text entry's number rule, as typed.
-  const float number = StoreSingle(TextToNumber(material->typed), kSiteTextToNumber);
+  const float number = StoreSingle(TextToNumber(material->typed), site::kTextToNumber);
   const float sigma = SelectMaterial(number, 0);
   row.inputs[kMaterialInput] = {true, std::string(material->spelling), std::string(material->spelling)};
 

@@ -117,6 +117,8 @@ TEST(HoopeffCommandLineTest, SameTypedInputsGiveTheScreensTexts) {
       {"perimeter 0: runtime error 207", 'S', "S", {"0", "22", "1", "7.1", "100"}, "fault", "runtime error 207"},
       {"negative power: runtime error 207", 'S', "S", {"3", "22", "1", "7.1", "-100"}, "fault",
        "runtime error 207"},
+      {"a bandwidth beyond the largest real: runtime error 205", 'S', "S", {"3", "1e-38", "1", "7.1", "100"},
+       "fault", "runtime error 205"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,6 +292,28 @@ TEST(HoopeffCommandLineTest, ValuesAreTheShortestDecimalsWhoseNearestRealIsTheSt
   EXPECT_EQ(RealValueText(Real()), "0");
   EXPECT_EQ(RealValueText(-7.1_r), "-7.1");
   EXPECT_EQ(RealValueText(0.1_r), "0.1");
+}
+
+TEST(HoopeffCommandLineTest, CsvValuesAreTheModelsRealsExactly) {
+  HoopeffProgram program;
+  const Captured c = Capture(program, {"-s", "H", "-P", "2.5", "-d", "15", "-H", "0.5", "-f", "7.1,14.2", "-p", "50",
+                                       "--format", "csv"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  const auto records = ReadCsv(c.out);
+  ASSERT_EQ(records.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    LoopModel m;
+    m.Evaluate({2.5_r, 15_r, 0.5_r, k == 0 ? 7.1_r : 14.2_r, 50_r}, *FindShape('H'));
+    const Real want[] = {m.E, m.L, m.Dc, m.n, m.Ct, m.I, m.V, m.Q, m.B, m.Rr, m.Rc, m.Rg,
+                         m.EfficiencyPercent(), m.Ldb, m.SPoints()};
+    const std::vector<std::string>& record = records[k + 1];
+    EXPECT_EQ(record[6], "results");
+    for (std::size_t r = 0; r < std::size(want); ++r) {
+      EXPECT_TRUE(NearestRealIs(record[8 + r], want[r])) << records[0][8 + r] << " " << record[8 + r];
+    }
+    EXPECT_EQ(record[8 + 15], "");  // the notice's limits stay empty
+    EXPECT_EQ(record[8 + 16], "");
+  }
 }
 
 TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {

@@ -14,7 +14,8 @@ constexpr std::array<Setting, kLossSettingCount> kSettings = {{
     {"measured-bandwidth", "KHZ",
      "the bandwidth you measured between the two\n"
      "                          frequencies where the SWR of the matched loop rises\n"
-     "                          to 2; gives the losses it implies (one frequency)"},
+     "                          to 2; gives the losses it implies (one frequency)",
+     true},
     {"measured-swr", "S", "the SWR at those two frequencies, if not 2"},
 }};
 
@@ -28,8 +29,6 @@ constexpr std::array<Column, 3> kMeasurementColumns = {{
     {"implied_efficiency_percent", "Efficiency implied", "effimpl", "%", 7, false, true},
     {"unexplained_loss_ohm", "Loss resistance unexplained", "Rmiss", "ohm", 8, true, true},
 }};
-
-bool ListOrRange(std::string_view text) { return text.find_first_of(",:") != std::string_view::npos; }
 
 }  // namespace
 
@@ -48,11 +47,11 @@ std::span<const Column> MeasurementColumns() { return kMeasurementColumns; }
 std::string SettingName(LossSetting setting) { return "--" + std::string(kSettings[setting].long_name); }
 
 std::optional<std::string> ReadLossRequest(std::span<const std::optional<std::string>> settings,
-                                           std::string_view frequency_argument, LossRequest* request) {
+                                           LossRequest* request) {
   *request = {};
   for (std::size_t i = 0; i < kLossSettingCount && i < settings.size(); ++i) {
     if (!settings[i]) continue;
-    if (ListOrRange(*settings[i])) {
+    if (settings[i]->find_first_of(",:") != std::string::npos) {
       return SettingName(static_cast<LossSetting>(i)) + " '" + *settings[i] +
              "': takes one value, not a list or a range";
     }
@@ -68,10 +67,6 @@ std::optional<std::string> ReadLossRequest(std::span<const std::optional<std::st
     return SettingName(kMeasuredSwrSetting) + " needs " + SettingName(kMeasuredBandwidthSetting);
   }
   if (request->measured && !request->measured_swr) request->measured_swr = std::string(kDefaultMeasuredSwr);
-  if (request->measured && ListOrRange(frequency_argument)) {
-    return SettingName(kMeasuredBandwidthSetting) + " is for one frequency: --frequency '" +
-           std::string(frequency_argument) + "' gives a list or a range";
-  }
   return std::nullopt;
 }
 

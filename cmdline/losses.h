@@ -47,11 +47,12 @@ struct LossRequest {
 
 // Sorts the settings' texts (indexed by LossSetting) into a request and
 // refuses what no number conversion needs to see: a list or a range given
-// to a setting, --measured-swr without --measured-bandwidth, and a measured
-// bandwidth with more than one frequency (`frequency_argument` is the
-// --frequency text as given). Returns the usage error's text, or nullopt.
+// to a setting, --measured-swr without --measured-bandwidth. (A measured
+// bandwidth with more than one frequency is refused before, with every
+// setting that belongs to one frequency.) Returns the usage error's text,
+// or nullopt.
 std::optional<std::string> ReadLossRequest(std::span<const std::optional<std::string>> settings,
-                                           std::string_view frequency_argument, LossRequest* request);
+                                           LossRequest* request);
 
 // The option's name for messages: "--capacitor-q".
 std::string SettingName(LossSetting setting);

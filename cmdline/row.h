@@ -33,6 +33,9 @@ struct Cell {
   std::string value;
   // The text the dialogue shows for it, without blanks around it.
   std::string shown;
+  // The stored number itself (exact: a single or a 48-bit real fits in a
+  // double); 0 for a word.
+  double number = 0;
 };
 
 // One entry of a loop's loss budget: a resistance in series with the loop,
@@ -66,7 +69,9 @@ struct Column {
   std::string_view unit;
   int width = 8;
   bool by_default = false;  // a result shown in a sweep's table by default
-  bool plain = false;       // JSON gives the value alone, without "shown"
+  // A figure of the command line's own, not one the dialogue shows: the
+  // machine formats write it as a bare number, without a `shown` text.
+  bool plain = false;
 };
 
 // An input option: its column, its option names, its unit, the help line,
@@ -88,6 +93,18 @@ struct Setting {
   std::string_view long_name;
   std::string_view value_name;  // in the help: "Q", "OHMS"
   std::string_view help;
+  // It belongs to one frequency: a list or a range of frequencies, or a
+  // band plan, is refused with it.
+  bool one_frequency = false;
+};
+
+// How a program's voltage and current results give the ratings a tuning
+// capacitor must stand, for a loop matched to its feed line: the peak volts
+// across the capacitor per unit of "voltage_v", the RMS amperes in the loop
+// per unit of "current_a".
+struct RatingFactors {
+  double peak_voltage;
+  double rms_current;
 };
 
 // What one program contributes: the inputs in the order of its keys, the
@@ -125,6 +142,9 @@ class Program {
     (void)arguments;
     return std::nullopt;
   }
+
+  // What its voltage and current figures mean as ratings.
+  virtual RatingFactors Ratings() const = 0;
 };
 
 }  // namespace cmdline

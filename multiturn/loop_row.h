@@ -26,6 +26,7 @@ class CoilcalcProgram : public cmdline::Program {
   std::span<const std::size_t> Order() const override;
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+  cmdline::RatingFactors Ratings() const override;
   std::span<const cmdline::Setting> Settings() const override;
   std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,

@@ -17,10 +17,9 @@ namespace multiturn {
 
 class CoilcalcLosses {
  public:
-  // Reads the settings (indexed by cmdline::LossSetting); `frequency_argument`
-  // is the --frequency text as given. Returns a usage error's text.
-  std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
-                                       const std::string& frequency_argument);
+  // Reads the settings (indexed by cmdline::LossSetting). Returns a usage
+  // error's text.
+  std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings);
 
   // What EvaluateLoop gets: nullptr when no setting was given, so that the
   // rows are the dialogue's own.

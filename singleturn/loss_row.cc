@@ -33,9 +33,8 @@ void FillCell(cmdline::Cell& cell, Real value, int16_t decimals) {
 
 }  // namespace
 
-std::optional<std::string> HoopeffLosses::Configure(std::span<const std::optional<std::string>> settings,
-                                                    const std::string& frequency_argument) {
-  if (std::optional<std::string> why = cmdline::ReadLossRequest(settings, frequency_argument, &request_)) {
+std::optional<std::string> HoopeffLosses::Configure(std::span<const std::optional<std::string>> settings) {
+  if (std::optional<std::string> why = cmdline::ReadLossRequest(settings, &request_)) {
     return why;
   }
   added_ = {};

@@ -221,6 +221,11 @@ TEST(CoilcalcLossesTest, UsageErrorsOfTheSettings) {
     EXPECT_EQ(got.err, "coilcalc: --measured-bandwidth is for one frequency: --frequency '" + std::string(frequency) +
                            "' gives a list or a range (see coilcalc --help)\n");
   }
+  const Captured bands = Capture(program, {"--bands", "40m", "-d", "20", "-n", "1", "-D", "100",
+                                           "--measured-bandwidth", "5"});
+  EXPECT_EQ(bands.code, 2);
+  EXPECT_EQ(bands.out, "");
+  EXPECT_EQ(bands.err, "coilcalc: --measured-bandwidth is for one frequency: --bands gives several (see coilcalc --help)\n");
 }
 
 TEST(CoilcalcLossesTest, HelpListsTheSettings) {

@@ -203,6 +203,11 @@ TEST(HoopeffLossesTest, UsageErrorsOfTheSettings) {
   EXPECT_EQ(sweep.out, "");
   EXPECT_EQ(sweep.err, "hoopeff: --measured-bandwidth is for one frequency: --frequency '7.0:7.2:0.1' gives a "
                        "list or a range (see hoopeff --help)\n");
+  const Captured bands = Capture(program, {"-s", "C", "-P", "3", "-d", "20", "-H", "1", "--bands", "hf",
+                                           "--measured-bandwidth", "5"});
+  EXPECT_EQ(bands.code, 2);
+  EXPECT_EQ(bands.out, "");
+  EXPECT_EQ(bands.err, "hoopeff: --measured-bandwidth is for one frequency: --bands gives several (see hoopeff --help)\n");
 }
 
 }  // namespace

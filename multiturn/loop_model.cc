@@ -102,11 +102,11 @@ LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma_single, const AddedLo
   if (added) {
     const Extended R_cap =
         added->has_capacitor_q
-            ? Divide(Divide(XL, added->capacitor_q, kSiteAddedLoss) * C, C + Cs, kSiteAddedLoss)
+            ? Divide(Divide(XL, added->capacitor_q, site::kAddedLoss) * C, C + Cs, site::kAddedLoss)
             : 0;
     const Extended R_extra = added->extra;
-    R_loss = Store((Rl + R_cap) + R_extra, kSiteAddedLoss);
-    out.losses = {StoreSingle(R_cap, kSiteAddedLoss), added->extra, static_cast<float>(R_loss)};
+    R_loss = Store((Rl + R_cap) + R_extra, site::kAddedLoss);
+    out.losses = {StoreSingle(R_cap, site::kAddedLoss), added->extra, static_cast<float>(R_loss)};
   }
 
   const Extended eta = Store(RoundedTo(Divide(Rr, Rr + R_loss, 21) * 100, 3), 21);

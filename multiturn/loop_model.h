@@ -82,15 +82,17 @@ struct LoopOutcome {
   LoopLosses losses;    // without added losses: 0, 0 and Rl
 };
 
-// The fault site of the step that adds the losses.
-inline constexpr int kSiteAddedLoss = 28;
+namespace site {
+// The step that adds the losses, after the model's own 27.
+inline constexpr int kAddedLoss = 28;
+}  // namespace site
 
 // Runs the model's steps in order. An arithmetic fault throws
 // ArithmeticFault whose site is the number (1..27) of the step that met it.
 //
 // With `added`, after the size test the loss resistance used from then on
 // is (Rl + the capacitor's share) + the extra loss, formed in extended and
-// stored as a single, with no rounding of its own (site kSiteAddedLoss).
+// stored as a single, with no rounding of its own (site::kAddedLoss).
 // The capacitor carries C / (C + Cs) of the loop current, the allowance Cs
 // the rest, so its loss referred to the loop current is (XL / Q) * C /
 // (C + Cs). The shown loss resistance stays Rl. Without `added` every step

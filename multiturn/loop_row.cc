@@ -88,7 +88,6 @@ const MaterialName* FindMaterial(std::string_view text) {
   return nullptr;
 }
 
-
 void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.present = true;
   cell.value = SingleText(value);

@@ -7,9 +7,11 @@
 
 namespace multiturn {
 
+namespace site {
 // The fault sites of these steps.
-inline constexpr int kSiteMeasurement = 29;
-inline constexpr int kSiteBudget = 30;
+inline constexpr int kMeasurement = 29;
+inline constexpr int kBudget = 30;
+}  // namespace site
 
 // Each loss's share of the power put in, in percent: R / (Rr + R_loss) x 100
 // for the radiation, the conductor (Rl), the capacitor and the extra loss,

@@ -29,6 +29,7 @@ std::optional<float> ReadSetting(LossSetting setting, const std::string& text, s
 
 void FillCell(cmdline::Cell& cell, float value) {
   cell.present = true;
+  cell.number = value;
   cell.value = SingleText(value);
   cell.shown = ShownText(value);
 }

@@ -25,6 +25,7 @@ constexpr int16_t kPercentDecimals = 2;
 
 void FillCell(cmdline::Cell& cell, Real value, int16_t decimals) {
   cell.present = true;
+  cell.number = value.ToDouble();
   cell.value = RealValueText(value);
   cell.shown = FormatReal(value, 0, decimals);
   const std::size_t first = cell.shown.find_first_not_of(' ');

@@ -187,6 +187,9 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     for (char& c : what) {
       if (c == '\n') c = ' ';
     }
+    // CLI11 words a repeated option as a count mismatch; say it plainly.
+    const std::string::size_type at_most = what.find(": At Most 1 required");
+    if (at_most != std::string::npos) Refuse(what.substr(0, at_most) + ": given more than once");
     Refuse(what);
   }
   if (parsed.help || parsed.version) return parsed;
@@ -328,7 +331,7 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
     const std::string key = columns.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     std::size_t r = 0;
     while (r < results.size() && results[r].key != key) ++r;
-    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key; see --help");
+    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key");
     shown.push_back(r);
     if (comma == std::string::npos) break;
     pos = comma + 1;

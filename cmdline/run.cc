@@ -44,6 +44,16 @@ std::string HelpText(const Program& program) {
     if (!in.default_text.empty()) text += " (default " + std::string(in.default_text) + ")";
     text += "\n";
   }
+  if (!program.Settings().empty()) {
+    text += "\nLosses and a measurement (one value each, no list or range):\n";
+    for (const Setting& setting : program.Settings()) {
+      std::string names = "  --" + std::string(setting.long_name) + " " + std::string(setting.value_name);
+      if (names.size() < 26) names.resize(26, ' ');
+      else names += "\n" + std::string(26, ' ');
+      text += names + std::string(setting.help) + "\n";
+    }
+    text += program.SettingsNote();
+  }
   text +=
       "\nA numeric input takes one value, a comma list (7.0,7.1,7.2) or an inclusive\n"
       "range START:STOP:STEP (3.5:4.0:0.1), formed in decimal; lists and ranges\n"
@@ -99,6 +109,7 @@ std::string HelpText(const Program& program) {
 
 struct Parsed {
   std::vector<std::string> arguments;  // per input, the text given or the default
+  std::vector<std::optional<std::string>> settings;  // per setting, the text if given
   Format format = Format::kTable;
   std::string columns;
   bool help = false;
@@ -165,6 +176,12 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
                               std::string(inputs[i].long_name);
     options.push_back(app.add_option(names, parsed.arguments[i]));
   }
+  const auto settings = program.Settings();
+  std::vector<std::string> setting_texts(settings.size());
+  std::vector<CLI::Option*> setting_options;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    setting_options.push_back(app.add_option("--" + std::string(settings[i].long_name), setting_texts[i]));
+  }
   std::string format = "table";
   app.add_option("--format", format);
   app.add_option("--columns", parsed.columns);
@@ -189,9 +206,16 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     for (char& c : what) {
       if (c == '\n') c = ' ';
     }
+    // CLI11 words a repeated option as a count mismatch; say it plainly.
+    const std::string::size_type at_most = what.find(": At Most 1 required");
+    if (at_most != std::string::npos) Refuse(what.substr(0, at_most) + ": given more than once");
     Refuse(what);
   }
   if (parsed.help || parsed.version) return parsed;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    parsed.settings.push_back(setting_options[i]->count() ? std::optional<std::string>(setting_texts[i])
+                                                          : std::nullopt);
+  }
   if (format == "table") parsed.format = Format::kTable;
   else if (format == "csv") parsed.format = Format::kCsv;
   else if (format == "json") parsed.format = Format::kJson;
@@ -230,6 +254,22 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     }
   }
   return parsed;
+}
+
+// A setting that belongs to one frequency, given with a band plan or a list
+// or range of frequencies (even one that holds one value: it is still
+// asked for as several).
+void RefuseSeveralFrequencies(const Program& program, const Parsed& parsed) {
+  const auto settings = program.Settings();
+  for (std::size_t i = 0; i < settings.size() && i < parsed.settings.size(); ++i) {
+    if (!settings[i].one_frequency || !parsed.settings[i]) continue;
+    const std::string name = "--" + std::string(settings[i].long_name);
+    if (parsed.bands) Refuse(name + " is for one frequency: --bands gives several");
+    const std::size_t f = FrequencyInput(program);
+    if (f < parsed.arguments.size() && parsed.arguments[f].find_first_of(",:") != std::string::npos) {
+      Refuse(name + " is for one frequency: --frequency " + Quoted(parsed.arguments[f]) + " gives a list or a range");
+    }
+  }
 }
 
 // Beyond this a count is only "more than".
@@ -316,7 +356,7 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
     const std::string key = columns.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     std::size_t r = 0;
     while (r < results.size() && results[r].key != key) ++r;
-    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key; see --help");
+    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key");
     shown.push_back(r);
     if (comma == std::string::npos) break;
     pos = comma + 1;
@@ -397,6 +437,8 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       std::fputs(text.c_str(), out);
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
+    RefuseSeveralFrequencies(program, parsed);
+    if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);
     lists = ExpandInputs(program, parsed, limits.max_rows);
     layout.program = program.Name();
     layout.version = Version();

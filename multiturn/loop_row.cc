@@ -88,13 +88,6 @@ const MaterialName* FindMaterial(std::string_view text) {
   return nullptr;
 }
 
-// What the free format shows, without the sign position's blank.
-std::string Shown(float value) {
-  std::string text = FormatFree(value);
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.present = true;
   cell.value = SingleText(value);
@@ -108,6 +101,12 @@ std::string SingleText(float value) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
   return std::string(text, end);
+}
+
+std::string ShownText(float value) {
+  std::string text = FormatFree(value);
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
 }
 
 std::string_view CoilcalcProgram::Name() const { return "coilcalc"; }
@@ -129,6 +128,10 @@ std::string_view CoilcalcProgram::Examples() const {
          "      jq '.rows[0].results.voltage_v.value'\n"
          "  The capacitor a loop needs over 40 m to 20 m:\n"
          "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n"
+         "  The whole loss budget of one loop, with a capacitor Q of 2000:\n"
+         "    coilcalc -f 7.1 -d 20 -n 1 -D 100 --capacitor-q 2000 --extra-loss 0.01\n"
+         "  The losses a bandwidth measured between the SWR-2 points implies:\n"
+         "    coilcalc -f 7.1 -d 20 -n 1 -D 100 --measured-bandwidth 2.9\n"
          "  Efficiency and Q from 3.5 to 30 MHz as charts, then Q as a picture:\n"
          "    coilcalc -f 3.5:30:0.1 -d 20 -n 1 -D 1m --plot efficiency_percent,q\n"
          "    coilcalc -f 3.5:30:0.1 -d 20 -n 1 -D 1m --plot q --format gnuplot |\n"
@@ -136,7 +139,18 @@ std::string_view CoilcalcProgram::Examples() const {
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }
-std::span<const cmdline::Column> CoilcalcProgram::Results() const { return kResults; }
+std::span<const cmdline::Column> CoilcalcProgram::Results() const {
+  if (columns_.empty()) return kResults;
+  return columns_;
+}
+std::span<const cmdline::Setting> CoilcalcProgram::Settings() const { return cmdline::LossSettings(); }
+
+std::optional<std::string> CoilcalcProgram::Configure(std::span<const std::optional<std::string>> settings,
+                                                      std::span<const std::string>) {
+  std::optional<std::string> why = losses_.Configure(settings);
+  columns_ = losses_.Columns(kResults);
+  return why;
+}
 std::span<const std::size_t> CoilcalcProgram::Order() const { return kOrder; }
 
 // Its Q is the loaded Q, half the unloaded Q0 = XL / R, so that its current
@@ -167,7 +181,7 @@ std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string
 }
 
 void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
-  row.Reset(kInputs.size(), kResults.size());
+  row.Reset(kInputs.size(), Results().size());
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
   // The menu's answer goes through the text entry's number rule, as typed.
   const float number = StoreSingle(TextToNumber(material->typed), site::kTextToNumber);
@@ -190,20 +204,22 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
   in.Dcm = values[kDiameterInput];
   in.P = values[kPowerInput];
   try {
-    const LoopOutcome outcome = EvaluateLoop(in, sigma);
+    const LoopOutcome outcome = EvaluateLoop(in, sigma, losses_.Added());
     if (outcome.too_big) {
       row.outcome = cmdline::Outcome::kTooBig;
       row.message = "loop too big";
       return;
     }
+    const CoilcalcLosses::Figures figures = losses_.Evaluate(in, outcome);
     for (std::size_t r = 0; r < std::size(kResultFields); ++r) {
       const float v = outcome.results.*kResultFields[r];
-      Fill(row.results[r], v, Shown(v));
+      Fill(row.results[r], v, ShownText(v));
     }
     // "Bandwidth SWR 1:2" is F / Q with the loaded Q, half the unloaded Q0:
     // 2F / Q0, the matched loop's half-power bandwidth, which lies at SWR
     // 5.83. Within SWR 2 the bandwidth is F / Q0 times (2 - 1) / sqrt(2).
     cmdline::FillPlain(row.results[kBandwidthSwr2], outcome.results.B / 2.0 * cmdline::SwrBandwidthFactor(2), 2);
+    losses_.Fill(outcome, figures, kResults.size(), row);
   } catch (const ArithmeticFault& fault) {
     row.outcome = cmdline::Outcome::kFault;
     row.message = FaultMessage(fault.fault);

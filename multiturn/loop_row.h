@@ -3,13 +3,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cmdline/row.h"
+#include "multiturn/loss_row.h"
 
 namespace multiturn {
 
 // The shortest plain decimal that reads back to `value` as a single.
 std::string SingleText(float value);
+
+// What the dialogue's free format shows for `value`, without the sign's blank.
+std::string ShownText(float value);
 
 class CoilcalcProgram : public cmdline::Program {
  public:
@@ -22,6 +27,14 @@ class CoilcalcProgram : public cmdline::Program {
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
   cmdline::RatingFactors Ratings() const override;
+  std::span<const cmdline::Setting> Settings() const override;
+  std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
+  std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
+                                       std::span<const std::string> arguments) override;
+
+ private:
+  CoilcalcLosses losses_;
+  std::vector<cmdline::Column> columns_;  // the dialogue's results, then what the settings add
 };
 
 // The indices of the inputs, in key order.

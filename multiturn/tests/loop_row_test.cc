@@ -240,9 +240,9 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "-d", "20", "-n", "1", "-D", "100"}, "--frequency needs a value before '-d'"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D"}, "--diameter needs a value"},
       {{"-f", "7", "-d", "20", "-n", "1", "--", "-D", "100"}, "'--': there are no arguments besides the options"},
-      {{"-f", "7", "-f", "8", "-d", "20", "-n", "1", "-D", "100"}, "--frequency: At Most 1 required but received 2"},
+      {{"-f", "7", "-f", "8", "-d", "20", "-n", "1", "-D", "100"}, "--frequency: given more than once"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--columns", "q,volts"},
-       "--columns 'volts': not a result key; see --help"},
+       "--columns 'volts': not a result key"},
   };
   CoilcalcProgram program;
   for (const Case& c : cases) {

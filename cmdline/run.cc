@@ -1,6 +1,7 @@
 #include "cmdline/run.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -408,8 +409,17 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
     if (parsed.help || parsed.version) {
       const std::string text =
           parsed.help ? HelpText(program) : name + " " + std::string(Version()) + "\n";
-      std::fputs(text.c_str(), out);
-      return std::fflush(out) == 0 ? kExitOk : kExitFault;
+      // The help is longer than a pipe's first write: a reader that stops
+      // early (| head -1) must not kill the program, and a failed write is
+      // said, as for the rows.
+      std::signal(SIGPIPE, SIG_IGN);
+      errno = 0;
+      const bool written = std::fputs(text.c_str(), out) >= 0;
+      if (std::fflush(out) == 0 && written && !std::ferror(out)) return kExitOk;
+      const int error = errno != 0 ? errno : EIO;
+      if (error == EPIPE) return kExitOk;
+      std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(error));
+      return kExitFault;
     }
     RefuseSeveralFrequencies(program, parsed);
     if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);

@@ -91,8 +91,9 @@ std::string HelpText(const Program& program) {
   text +=
       "  -h, --help              this help\n"
       "  --version               the version\n"
-      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
-      "2 a usage error (nothing is written then).\n\nExamples:\n";
+      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault or\n"
+      "the output could not be written, 2 a usage error (nothing is written\n"
+      "then).\n\nExamples:\n";
   text += program.Examples();
   return text;
 }

@@ -1,6 +1,7 @@
 #include "cmdline/run.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -101,8 +102,9 @@ std::string HelpText(const Program& program) {
       "                          than two decades gets one by itself)\n"
       "  -h, --help              this help\n"
       "  --version               the version\n"
-      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
-      "2 a usage error (nothing is written then).\n\nExamples:\n";
+      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault or\n"
+      "the output could not be written, 2 a usage error (nothing is written\n"
+      "then).\n\nExamples:\n";
   text += program.Examples();
   return text;
 }
@@ -434,8 +436,17 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
     if (parsed.help || parsed.version) {
       const std::string text =
           parsed.help ? HelpText(program) : name + " " + std::string(Version()) + "\n";
-      std::fputs(text.c_str(), out);
-      return std::fflush(out) == 0 ? kExitOk : kExitFault;
+      // The help is longer than a pipe's first write: a reader that stops
+      // early (| head -1) must not kill the program, and a failed write is
+      // said, as for the rows.
+      std::signal(SIGPIPE, SIG_IGN);
+      errno = 0;
+      const bool written = std::fputs(text.c_str(), out) >= 0;
+      if (std::fflush(out) == 0 && written && !std::ferror(out)) return kExitOk;
+      const int error = errno != 0 ? errno : EIO;
+      if (error == EPIPE) return kExitOk;
+      std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(error));
+      return kExitFault;
     }
     RefuseSeveralFrequencies(program, parsed);
     if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);

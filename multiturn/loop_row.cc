@@ -113,7 +113,15 @@ std::string_view CoilcalcProgram::Name() const { return "coilcalc"; }
 
 std::string_view CoilcalcProgram::Summary() const {
   return "The multi-turn magnetic loop calculator: 1 to 4 turns of copper, aluminium\n"
-         "or iron, the twelve figures of the dialogue for each loop.\n";
+         "or iron, the twelve figures of the dialogue for each loop.\n"
+         "\n"
+         "The figures keep the dialogue's conventions. Its Q is the loaded Q of a\n"
+         "loop matched to its feed line, XL/(2(Rr+Rl)), half the unloaded Q; so\n"
+         "current_a and voltage_v are 1/sqrt(2) of the RMS loop current and\n"
+         "capacitor voltage at that power (voltage_v is half the peak), and\n"
+         "bandwidth_khz (\"Bandwidth SWR 1:2\") is F/Q, the half-power bandwidth,\n"
+         "which lies at SWR 5.83, not 2: bandwidth_swr2_khz is 0.354 times it.\n"
+         "efficiency_db is a loss, 4.3434 ln(100/efficiency_percent).\n";
 }
 
 std::string_view CoilcalcProgram::Examples() const {
@@ -123,7 +131,7 @@ std::string_view CoilcalcProgram::Examples() const {
          "    coilcalc -f 7:7.3:0.1 -d 22mm -n 1 -D 1m\n"
          "  Three bands and two loop sizes for a spreadsheet:\n"
          "    coilcalc -m 2 -f 3.5,7,14 -d 20 -n 2 -D 60,80 --format csv > loops.csv\n"
-         "  The capacitor voltage at 1.5 kW, into a script:\n"
+         "  The dialogue's capacitor voltage (half the peak) at 1.5 kW, into a script:\n"
          "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
          "      jq '.rows[0].results.voltage_v.value'\n"
          "  The capacitor a loop needs over 40 m to 20 m:\n"

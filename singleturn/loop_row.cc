@@ -327,7 +327,14 @@ std::string_view HoopeffProgram::Name() const { return "hoopeff"; }
 
 std::string_view HoopeffProgram::Summary() const {
   return "The single-turn copper loop calculator: five shapes above ordinary soil,\n"
-         "ground losses included, the results panel's figures for each loop.\n";
+         "ground losses included, the results panel's figures for each loop.\n"
+         "\n"
+         "The figures keep the panel's conventions. q (\"Q when transmitting\") is\n"
+         "the loop's unloaded Q, 2 pi F L over its total resistance, and\n"
+         "bandwidth_khz is F/q, which lies at SWR 2.618: matched to its feed line\n"
+         "the loop's half-power bandwidth is twice it, bandwidth_swr2_khz 0.707\n"
+         "times it. current_a is the RMS loop current of a matched loop, voltage_v\n"
+         "the peak voltage across the capacitor.\n";
 }
 
 std::string_view HoopeffProgram::Examples() const {

@@ -305,15 +305,23 @@ bool VtSession::ReapNoWait() {
   return true;
 }
 
+namespace {
+// 64 KiB of output at most between two looks at the screen: every screen of
+// an interactive step arrives whole, a stream of output does not run away.
+constexpr int kChunksBeforeLooking = 16;
+}  // namespace
+
 bool VtSession::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   long deadline = NowMs() + timeout_ms;
   for (;;) {
     if (done()) return true;
     long left = deadline - NowMs();
     if (left <= 0) return false;
-    // Output came: look again at once. None: has the child ended?
+    // Output came: take what else is waiting, then look again. The taking
+    // is bounded, so that a program writing faster than the emulator reads
+    // cannot run to its end before a condition on the way is looked at.
     if (Pump(static_cast<int>(std::min(left, 50L)))) {
-      while (Pump(0)) {
+      for (int chunks = 1; chunks < kChunksBeforeLooking && Pump(0); ++chunks) {
       }
       continue;
     }

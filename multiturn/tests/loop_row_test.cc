@@ -336,5 +336,63 @@ TEST(CoilcalcCommandLineTest, AClosedPipeEndsQuietly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Runs the built program with its standard output on `out_fd` and returns
+// its exit status (1000 + signal when a signal ended it) and standard error.
+Captured RunWithOutputOn(int out_fd, const std::vector<const char*>& args) {
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    close(err_pipe[0]);
+    std::vector<char*> argv{const_cast<char*>(COILCALC_BINARY)};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    execv(COILCALC_BINARY, argv.data());
+    _exit(127);
+  }
+  close(err_pipe[1]);
+  Captured c;
+  char buffer[4096];
+  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) c.err.append(buffer, n);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  c.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return c;
+}
+
+TEST(CoilcalcCommandLineTest, HelpAndVersionMeetAGoneReaderOrAFullDiskAsTheRowsDo) {
+  // A pipe whose reader has already gone: every write fails with EPIPE.
+  int gone[2];
+  ASSERT_EQ(pipe(gone), 0);
+  close(gone[0]);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const std::string no_space = "coilcalc: cannot write the output: No space left on device\n";
+  const struct {
+    const char* what;
+    int fd;
+    std::vector<const char*> args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"help, reader gone", gone[1], {"--help"}, 0, ""},
+      {"version, reader gone", gone[1], {"--version"}, 0, ""},
+      {"a row, reader gone", gone[1], {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100"}, 0, ""},
+      {"help, disk full", full, {"--help"}, 1, no_space},
+      {"version, disk full", full, {"--version"}, 1, no_space},
+      {"a row, disk full", full, {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100"}, 1, no_space},
+  };
+  for (const auto& c : cases) {
+    const Captured got = RunWithOutputOn(c.fd, c.args);
+    EXPECT_EQ(got.code, c.code) << c.what;
+    EXPECT_EQ(got.err, c.err) << c.what;
+  }
+  close(gone[1]);
+  close(full);
+}
+
 }  // namespace
 }  // namespace multiturn

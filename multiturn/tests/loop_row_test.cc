@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -306,11 +310,29 @@ TEST(CoilcalcCommandLineTest, BuiltProgramWritesToAPipeAndKeepsItsExitCodes) {
   EXPECT_EQ(usage.code, 2);
   EXPECT_EQ(usage.out, "");
   EXPECT_EQ(usage.err, "coilcalc: --conductor is missing (see coilcalc --help)\n");
-  // Under a decimal-comma locale the point stays.
+  // Under a decimal-comma locale the point stays. The machine may have no
+  // such locale installed, so one is compiled for the test, and the test
+  // makes sure it is in force before it trusts the comparison.
+  const std::string locales = ::testing::TempDir() + "/coilcalc_locales." + std::to_string(getpid());
+  const std::string make = "mkdir -p '" + locales + "' && localedef -i de_DE -f UTF-8 '" + locales +
+                           "/de_DE.UTF-8' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "localedef could not build de_DE.UTF-8 (Debian: apt-get install locales)";
+  setenv("LOCPATH", locales.c_str(), 1);
   setenv("LC_ALL", "de_DE.UTF-8", 1);
+  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
+  ASSERT_NE(comma, locale_t{});
+  EXPECT_STREQ(nl_langinfo_l(RADIXCHAR, comma), ",");
+  freelocale(comma);
   const Captured de = RunBinary(COILCALC_BINARY, {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100", "--format", "csv"});
-  unsetenv("LC_ALL");
+  const Captured de_table = RunBinary(COILCALC_BINARY, {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100"});
+  const Captured table = [] {
+    unsetenv("LC_ALL");
+    return RunBinary(COILCALC_BINARY, {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100"});
+  }();
+  unsetenv("LOCPATH");
+  std::system(("rm -rf '" + locales + "'").c_str());
   EXPECT_EQ(de.out, ok.out);
+  EXPECT_EQ(de_table.out, table.out);
 }
 
 TEST(CoilcalcCommandLineTest, AClosedPipeEndsQuietly) {

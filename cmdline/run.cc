@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cmdline/tuning_output.h"
 #include "cmdline/values.h"
 #include "cmdline/writer.h"
 
@@ -68,9 +69,20 @@ struct Parsed {
   std::string columns;
   bool help = false;
   bool version = false;
+  std::string capacitor;  // MIN:MAX in pF: the tuning search instead of rows
+  std::string stray = "0";
+  bool tuning = false;
 };
 
-Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
+// The program's tuning model, when it has one.
+Tunable* TuningOf(Program& program) { return dynamic_cast<Tunable*>(&program); }
+
+bool IsTuningInput(const Program& program, std::size_t input) {
+  const Tunable* t = dynamic_cast<const Tunable*>(&program);
+  return t && t->FrequencyInput() == input;
+}
+
+Parsed ParseOptions(Program& program, std::span<const char* const> args) {
   CLI::App app{std::string(program.Summary()), std::string(program.Name())};
   app.set_help_flag();
   Parsed parsed;
@@ -85,6 +97,11 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   std::string format = "table";
   app.add_option("--format", format);
   app.add_option("--columns", parsed.columns);
+  CLI::Option* capacitor = nullptr;
+  if (TuningOf(program)) {
+    capacitor = app.add_option("--capacitor", parsed.capacitor);
+    app.add_option("--stray", parsed.stray);
+  }
   app.add_flag("-h,--help", parsed.help);
   app.add_flag("--version", parsed.version);
 
@@ -104,7 +121,14 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   else if (format == "csv") parsed.format = Format::kCsv;
   else if (format == "json") parsed.format = Format::kJson;
   else Refuse("--format " + Quoted(format) + ": give table, csv or json");
+  const bool tuning = parsed.tuning = capacitor && capacitor->count() > 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (tuning && IsTuningInput(program, i)) {
+      if (options[i]->count() > 0) Refuse(OptionName(inputs[i]) + " with --capacitor: the search sets the frequency");
+      // A value the entry takes, in its place until the search sets it.
+      parsed.arguments[i] = "1";
+      continue;
+    }
     if (options[i]->count() == 0) {
       if (inputs[i].default_text.empty()) Refuse(OptionName(inputs[i]) + " is missing");
       parsed.arguments[i] = inputs[i].default_text;
@@ -252,6 +276,34 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
     lists = ExpandInputs(program, parsed);
+    if (parsed.tuning) {
+      TuningRequest request;
+      if (std::optional<std::string> why = ParseCapacitor(parsed.capacitor, parsed.stray, request.capacitor,
+                                                          request.min, request.max, request.stray)) {
+        Refuse(*why);
+      }
+      request.format = parsed.format;
+      std::vector<std::string> texts;
+      for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].size() != 1) {
+          Refuse(OptionName(program.Inputs()[i]) + " " + Quoted(parsed.arguments[i]) +
+                 ": with --capacitor each input takes one value");
+        }
+        texts.push_back(lists[i].Text(0));
+      }
+      std::signal(SIGPIPE, SIG_IGN);
+      Output output(out);
+      int code = kExitOk;
+      try {
+        RunTuning(program, *TuningOf(program), std::move(texts), request, Version(), output, code);
+        output.Flush();
+        return code;
+      } catch (const OutputFailed& failure) {
+        if (failure.error == EPIPE) return code;
+        std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(failure.error));
+        return kExitFault;
+      }
+    }
     layout.program = program.Name();
     layout.version = Version();
     layout.inputs = program.Inputs();

@@ -154,6 +154,8 @@ class TableWriter : public Writer {
 
 // ---------------------------------------------------------------- CSV
 
+}  // namespace
+
 void AppendCsvField(Output& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out.Append(text);
@@ -166,6 +168,8 @@ void AppendCsvField(Output& out, std::string_view text) {
   }
   out.Append('"');
 }
+
+namespace {
 
 class CsvWriter : public Writer {
  public:
@@ -208,6 +212,8 @@ class CsvWriter : public Writer {
 
 // ---------------------------------------------------------------- JSON
 
+}  // namespace
+
 void AppendJsonString(Output& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.Append('"');
@@ -226,6 +232,8 @@ void AppendJsonString(Output& out, std::string_view text) {
   }
   out.Append('"');
 }
+
+namespace {
 
 class JsonWriter : public Writer {
  public:

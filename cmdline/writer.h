@@ -37,6 +37,11 @@ class Output {
   std::string buffer_;
 };
 
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+void AppendCsvField(Output& out, std::string_view text);
+// A JSON string with its quotes and escapes.
+void AppendJsonString(Output& out, std::string_view text);
+
 // What every writer is told before the first row.
 struct Layout {
   std::string_view program;

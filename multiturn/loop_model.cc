@@ -40,8 +40,8 @@ float SelectMaterial(float number, float sigma) {
   return sigma;
 }
 
-LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma_single) {
-  const Extended F = in.F, d = in.d, N = in.N, Dcm = in.Dcm, P = in.P;
+LoopOutcome EvaluateTuning(const LoopInputs& in, float sigma_single) {
+  const Extended F = in.F, d = in.d, N = in.N, Dcm = in.Dcm;
   const Extended sigma = sigma_single;
   LoopOutcome out{};
 
@@ -93,8 +93,18 @@ LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma_single) {
   out.results.Rr = static_cast<float>(Rr);
   out.results.Rl = static_cast<float>(Rl);
   out.results.XL = static_cast<float>(XL);
+  return out;
+}
+
+LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma) {
+  LoopOutcome out = EvaluateTuning(in, sigma);
   if (out.too_big) return out;
 
+  // The stored singles of the first steps, widened again: exactly the
+  // values those steps held.
+  const Extended F = in.F, P = in.P;
+  const Extended U = out.working.U;
+  const Extended Rr = out.results.Rr, Rl = out.results.Rl, XL = out.results.XL;
   const Extended eta = Store(RoundedTo(Divide(Rr, Rr + Rl, 21) * 100, 3), 21);
   const Extended E = Store(CutTo(NaturalLog(Divide(100, eta, 22), 22) * k4_3434, 1), 22);
   const Extended Q = Store(CutTo(Divide(XL, (Rr + Rl) * 2, 23), 0), 23);

@@ -97,6 +97,21 @@ void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.shown.assign(shown);
 }
 
+// The material's conductivity and the five entries, through the same
+// conversions as the dialogue's entries.
+float Convert(std::span<const std::string* const> texts, LoopInputs& in, float* values) {
+  const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
+  // The menu's answer goes through the text entry's number rule, as typed.
+  const float number = StoreSingle(TextToNumber(material->typed), kSiteTextToNumber);
+  for (std::size_t i = kFrequencyInput; i <= kPowerInput; ++i) values[i] = ConvertNumberEntry(*texts[i]).value;
+  in.F = values[kFrequencyInput];
+  in.d = values[kConductorInput];
+  in.N = values[kTurnsInput];
+  in.Dcm = values[kDiameterInput];
+  in.P = values[kPowerInput];
+  return SelectMaterial(number, 0);
+}
+
 }  // namespace
 
 std::string SingleText(float value) {
@@ -147,25 +162,16 @@ std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string
 void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
   row.Reset(kInputs.size(), kResults.size());
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
-  // The menu's answer goes through the text entry's number rule, as typed.
-  const float number = StoreSingle(TextToNumber(material->typed), kSiteTextToNumber);
-  const float sigma = SelectMaterial(number, 0);
   row.inputs[kMaterialInput] = {true, std::string(material->spelling), std::string(material->spelling)};
-
   float values[6] = {};
+  LoopInputs in{};
+  const float sigma = Convert(texts, in, values);
   for (std::size_t i = kFrequencyInput; i <= kPowerInput; ++i) {
-    values[i] = ConvertNumberEntry(*texts[i]).value;
     cmdline::Cell& cell = row.inputs[i];
     cell.present = true;
     cell.value = SingleText(values[i]);
     cell.shown = *texts[i];
   }
-  LoopInputs in{};
-  in.F = values[kFrequencyInput];
-  in.d = values[kConductorInput];
-  in.N = values[kTurnsInput];
-  in.Dcm = values[kDiameterInput];
-  in.P = values[kPowerInput];
   try {
     const LoopOutcome outcome = EvaluateLoop(in, sigma);
     if (outcome.too_big) {
@@ -180,6 +186,31 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
   } catch (const ArithmeticFault& fault) {
     row.outcome = cmdline::Outcome::kFault;
     row.message = FaultMessage(fault.fault);
+  }
+}
+
+std::size_t CoilcalcProgram::FrequencyInput() const { return kFrequencyInput; }
+
+void CoilcalcProgram::Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) {
+  float values[6] = {};
+  LoopInputs in{};
+  const float sigma = Convert(texts, in, values);
+  point.value.clear();
+  point.shown.clear();
+  point.message.clear();
+  try {
+    const LoopOutcome outcome = EvaluateTuning(in, sigma);
+    point.value = SingleText(outcome.results.C);
+    point.shown = Shown(outcome.results.C);
+    if (outcome.too_big) {
+      point.kind = cmdline::TuningPoint::Kind::kTooBig;
+      point.message = "loop too big";
+      return;
+    }
+    point.kind = cmdline::TuningPoint::Kind::kCapacitance;
+  } catch (const ArithmeticFault& fault) {
+    point.kind = cmdline::TuningPoint::Kind::kFault;
+    point.message = FaultMessage(fault.fault);
   }
 }
 

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "cmdline/row.h"
+#include "cmdline/tuning.h"
 
 namespace multiturn {
 
 // The shortest plain decimal that reads back to `value` as a single.
 std::string SingleText(float value);
 
-class CoilcalcProgram : public cmdline::Program {
+class CoilcalcProgram : public cmdline::Program, public cmdline::Tunable {
  public:
   std::string_view Name() const override;
   std::string_view Summary() const override;
@@ -21,6 +22,11 @@ class CoilcalcProgram : public cmdline::Program {
   std::span<const std::size_t> Order() const override;
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+
+  // The capacitance of steps 1 to 19 and the size test, without the later
+  // steps: the tuning search.
+  std::size_t FrequencyInput() const override;
+  void Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) override;
 };
 
 // The indices of the inputs, in key order.

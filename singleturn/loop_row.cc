@@ -151,6 +151,15 @@ bool InInterval(const char* decimal, long double low, long double high, bool eve
   return true;
 }
 
+// The five numeric entries as the entry stores them.
+void Convert(std::span<const std::string* const> texts, Real* values) {
+  for (std::size_t i = kPerimeterInput; i <= kPowerInput; ++i) {
+    values[i] = *ReadToken(*texts[i]);
+    // The height entry never stores a value below 0.
+    if (i == kHeightInput && values[i] < Real()) values[i] = Real();
+  }
+}
+
 }  // namespace
 
 std::string RealValueText(Real value) {
@@ -231,10 +240,8 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   row.inputs[kShapeInput] = {true, std::string(ShapeName(key)), std::string(ShapeName(key))};
 
   Real values[6];
+  Convert(texts, values);
   for (std::size_t i = kPerimeterInput; i <= kPowerInput; ++i) {
-    values[i] = *ReadToken(*texts[i]);
-    // The height entry never stores a value below 0.
-    if (i == kHeightInput && values[i] < Real()) values[i] = Real();
     Fill(row.inputs[i], values[i], kEchoes[i].width, kEchoes[i].decimals);
   }
   const LoopInputs in{values[kPerimeterInput], values[kConductorInput], values[kHeightInput],
@@ -276,6 +283,35 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     for (cmdline::Cell& cell : r) cell.present = false;
     row.outcome = cmdline::Outcome::kFault;
     row.message = "runtime error " + std::to_string(fault.number);
+  }
+}
+
+std::size_t HoopeffProgram::FrequencyInput() const { return kFrequencyInput; }
+
+void HoopeffProgram::Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) {
+  const Shape* shape = FindShape(ShapeKey(*texts[kShapeInput]));
+  Real values[6];
+  Convert(texts, values);
+  const LoopInputs in{values[kPerimeterInput], values[kConductorInput], values[kHeightInput],
+                      values[kFrequencyInput], values[kPowerInput]};
+  point.value.clear();
+  point.shown.clear();
+  point.message.clear();
+  try {
+    model_.Evaluate(in, *shape);
+    point.value = RealValueText(model_.Ct);
+    // Three decimals, where the panel shows one: neighbouring grid steps
+    // differ by less than the panel's last digit.
+    point.shown = Trimmed(FormatReal(model_.Ct, 11, 3));
+    if (!model_.PassesHalfWavelengthTest()) {
+      point.kind = cmdline::TuningPoint::Kind::kOverHalfWavelength;
+      point.message = "perimeter exceeds half wavelength";
+      return;
+    }
+    point.kind = cmdline::TuningPoint::Kind::kCapacitance;
+  } catch (const RealFault& fault) {
+    point.kind = cmdline::TuningPoint::Kind::kFault;
+    point.message = "runtime error " + std::to_string(fault.number);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cmdline/row.h"
+#include "cmdline/tuning.h"
 #include "singleturn/loop_model.h"
 #include "singleturn/real.h"
 
@@ -14,7 +15,7 @@ namespace singleturn {
 // is `value`, in plain decimal.
 std::string RealValueText(Real value);
 
-class HoopeffProgram : public cmdline::Program {
+class HoopeffProgram : public cmdline::Program, public cmdline::Tunable {
  public:
   std::string_view Name() const override;
   std::string_view Summary() const override;
@@ -24,6 +25,11 @@ class HoopeffProgram : public cmdline::Program {
   std::span<const std::size_t> Order() const override;
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+
+  // The tuning capacitor setting from the whole evaluation, as the screens
+  // evaluate before the half-wavelength test: the tuning search.
+  std::size_t FrequencyInput() const override;
+  void Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) override;
 
  private:
   LoopModel model_;

@@ -1,5 +1,6 @@
 #include "cmdline/run.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -34,7 +35,7 @@ std::string OptionName(const InputOption& in) { return "--" + std::string(in.lon
 std::string HelpText(const Program& program) {
   std::string text = "Usage: " + std::string(program.Name()) + " [OPTION]...\n";
   text += program.Summary();
-  text += "\nWithout options the interactive dialogue starts.\n\nInputs:\n";
+  text += "\nWithout options the program runs interactively, as always.\n\nInputs:\n";
   for (const InputOption& in : program.Inputs()) {
     std::string names = "  -" + std::string(1, in.short_name) + ", --" + std::string(in.long_name);
     names += in.words ? " WORD" : " VALUE";
@@ -50,11 +51,21 @@ std::string HelpText(const Program& program) {
       "mix (1,2:4:1). The rows are every combination, the frequency varying\n"
       "fastest. A value may carry a unit: Hz kHz MHz, mm cm m in ft, W kW.\n"
       "Each value is read as the dialogue reads a typed entry; a value the\n"
-      "dialogue refuses is an error here.\n"
+      "dialogue refuses is an error here. A word input takes a comma list too.\n"
       "\nOutput:\n"
       "  --format FORMAT         table (default), csv or json\n"
       "  --columns KEYS          the results a table shows: all, or keys\n"
-      "                          separated by commas\n"
+      "                          separated by commas, of these:\n";
+  std::string line = "   ";
+  for (const Column& column : program.Results()) {
+    if (line.size() + 1 + column.key.size() > 78) {
+      text += line + "\n";
+      line = "   ";
+    }
+    line += " " + std::string(column.key);
+  }
+  text += line + "\n";
+  text +=
       "  -h, --help              this help\n"
       "  --version               the version\n"
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
@@ -75,14 +86,47 @@ struct Parsed {
 };
 
 // The program's tuning model, when it has one.
-Tunable* TuningOf(Program& program) { return dynamic_cast<Tunable*>(&program); }
+const Tunable* TuningOf(const Program& program) { return dynamic_cast<const Tunable*>(&program); }
 
 bool IsTuningInput(const Program& program, std::size_t input) {
-  const Tunable* t = dynamic_cast<const Tunable*>(&program);
+  const Tunable* t = TuningOf(program);
   return t && t->FrequencyInput() == input;
 }
 
-Parsed ParseOptions(Program& program, std::span<const char* const> args) {
+// The parser takes whatever follows an option as its value, which is what
+// lets "-H -1" through; an option in that place means the value was left
+// out, and saying so is clearer than the parser's complaint about the
+// argument after it.
+void CheckValuesPresent(const Program& program, std::span<const char* const> args) {
+  std::vector<std::pair<std::string, std::string>> names;  // as typed, long form
+  for (const InputOption& in : program.Inputs()) {
+    names.emplace_back("-" + std::string(1, in.short_name), OptionName(in));
+    names.emplace_back(OptionName(in), OptionName(in));
+  }
+  names.emplace_back("--format", "--format");
+  names.emplace_back("--columns", "--columns");
+  if (TuningOf(program)) {
+    names.emplace_back("--capacitor", "--capacitor");
+    names.emplace_back("--stray", "--stray");
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") Refuse("'--': there are no arguments besides the options");
+    for (const auto& [typed, long_name] : names) {
+      if (arg != typed) continue;
+      if (i + 1 == args.size()) Refuse(long_name + " needs a value");
+      const std::string_view next = args[i + 1];
+      const bool option = next.starts_with("--") ||
+                          (next.size() > 1 && next[0] == '-' && std::isalpha(static_cast<unsigned char>(next[1])));
+      if (option) Refuse(long_name + " needs a value before " + Quoted(next));
+      ++i;
+      break;
+    }
+  }
+}
+
+Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
+  CheckValuesPresent(program, args);
   CLI::App app{std::string(program.Summary()), std::string(program.Name())};
   app.set_help_flag();
   Parsed parsed;
@@ -137,8 +181,11 @@ Parsed ParseOptions(Program& program, std::span<const char* const> args) {
   return parsed;
 }
 
+// Beyond this a count is only "more than".
+constexpr unsigned __int128 kHugeRows = 1000000000000000000u;
+
 // Every value of every input, checked as the dialogue would take it.
-std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed) {
+std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed, long long max_rows) {
   const auto inputs = program.Inputs();
   std::vector<ValueList> lists;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -170,16 +217,12 @@ std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed
   unsigned __int128 rows = 1;
   for (const ValueList& list : lists) {
     rows *= list.size();
-    if (rows > static_cast<unsigned __int128>(kMaxRows) * kMaxRows) break;
+    if (rows > kHugeRows) break;
   }
-  if (rows > static_cast<unsigned __int128>(kMaxRows)) {
-    std::string count;
-    if (rows > static_cast<unsigned __int128>(kMaxRows) * kMaxRows) {
-      count = "more than 10^12";
-    } else {
-      count = std::to_string(static_cast<unsigned long long>(rows));
-    }
-    Refuse(count + " rows asked for; at most " + std::to_string(kMaxRows));
+  if (rows > static_cast<unsigned __int128>(max_rows)) {
+    const std::string count = rows > kHugeRows ? "more than 10^18"
+                                               : std::to_string(static_cast<unsigned long long>(rows));
+    Refuse(count + " rows asked for; at most " + std::to_string(max_rows));
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].words) continue;
@@ -224,8 +267,10 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
 }
 
 // Walks every combination, the last input of the order fastest, and
-// writes each row as it is evaluated. Returns the exit code.
-int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer) {
+// writes each row as it is evaluated. `code` becomes kExitFault at the first
+// row with a fault, so that it holds the rows' code also when a write fails.
+void Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written,
+           int& code) {
   const auto order = program.Order();
   const std::size_t n = lists.size();
   std::vector<std::size_t> index(n, 0);
@@ -236,11 +281,11 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
     pointers[i] = &texts[i];
   }
   Row row;
-  int code = kExitOk;
   for (;;) {
     program.Evaluate(pointers, row);
     if (row.outcome == Outcome::kFault) code = kExitFault;
     writer.WriteRow(row);
+    if (rows_written) ++*rows_written;
     // Next combination: count up from the fastest input.
     std::size_t k = order.size();
     while (k > 0) {
@@ -253,7 +298,7 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
       texts[i] = lists[i].Text(0);
       --k;
     }
-    if (k == 0) return code;
+    if (k == 0) return;
   }
 }
 
@@ -262,11 +307,13 @@ int Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer)
 std::string_view Version() { return MAGLOOP_VERSION; }
 
 int RunCommandLine(Program& program, std::span<const char* const> args, std::FILE* out,
-                   std::FILE* err) {
+                   std::FILE* err, const RunLimits& limits) {
   const std::string name(program.Name());
   Parsed parsed;
   std::vector<ValueList> lists;
   Layout layout;
+  TuningRequest tuning;
+  std::vector<std::string> tuning_texts;
   try {
     parsed = ParseOptions(program, args);
     if (parsed.help || parsed.version) {
@@ -275,33 +322,19 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       std::fputs(text.c_str(), out);
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
-    lists = ExpandInputs(program, parsed);
+    lists = ExpandInputs(program, parsed, limits.max_rows);
     if (parsed.tuning) {
-      TuningRequest request;
-      if (std::optional<std::string> why = ParseCapacitor(parsed.capacitor, parsed.stray, request.capacitor,
-                                                          request.min, request.max, request.stray)) {
+      if (std::optional<std::string> why = ParseCapacitor(parsed.capacitor, parsed.stray, tuning.capacitor,
+                                                          tuning.min, tuning.max, tuning.stray)) {
         Refuse(*why);
       }
-      request.format = parsed.format;
-      std::vector<std::string> texts;
+      tuning.format = parsed.format;
       for (std::size_t i = 0; i < lists.size(); ++i) {
         if (lists[i].size() != 1) {
           Refuse(OptionName(program.Inputs()[i]) + " " + Quoted(parsed.arguments[i]) +
                  ": with --capacitor each input takes one value");
         }
-        texts.push_back(lists[i].Text(0));
-      }
-      std::signal(SIGPIPE, SIG_IGN);
-      Output output(out);
-      int code = kExitOk;
-      try {
-        RunTuning(program, *TuningOf(program), std::move(texts), request, Version(), output, code);
-        output.Flush();
-        return code;
-      } catch (const OutputFailed& failure) {
-        if (failure.error == EPIPE) return code;
-        std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(failure.error));
-        return kExitFault;
+        tuning_texts.push_back(lists[i].Text(0));
       }
     }
     layout.program = program.Name();
@@ -323,11 +356,23 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   // write, not through the signal.
   std::signal(SIGPIPE, SIG_IGN);
   Output output(out);
-  std::unique_ptr<Writer> writer = MakeWriter(parsed.format, output);
   int code = kExitOk;
+  if (parsed.tuning) {
+    try {
+      RunTuning(program, dynamic_cast<Tunable&>(program), std::move(tuning_texts), tuning, Version(), output,
+                code);
+      output.Flush();
+    } catch (const OutputFailed& failure) {
+      if (failure.error == EPIPE) return code;
+      std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(failure.error));
+      return kExitFault;
+    }
+    return code;
+  }
+  std::unique_ptr<Writer> writer = MakeWriter(parsed.format, output);
   try {
     writer->Begin(layout);
-    code = Sweep(program, lists, *writer);
+    Sweep(program, lists, *writer, limits.rows_written, code);
     writer->End();
     output.Flush();
   } catch (const OutputFailed& failure) {

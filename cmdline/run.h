@@ -21,11 +21,18 @@ inline constexpr long long kMaxRows = 1000000;
 // The version every program reports.
 std::string_view Version();
 
+// What a caller may change about a run: the fuzz targets lower the row
+// limit, so that a run stays short, and count the rows.
+struct RunLimits {
+  long long max_rows = kMaxRows;
+  long long* rows_written = nullptr;  // when set, the rows handed to the writer
+};
+
 // Runs the command-line mode on `args` (the arguments after the program
 // name): results on `out`, messages on `err`. Returns the exit code. A
 // usage error writes one line on `err` and nothing on `out`; an output
 // closed by its reader ends quietly.
 int RunCommandLine(Program& program, std::span<const char* const> args, std::FILE* out,
-                   std::FILE* err);
+                   std::FILE* err, const RunLimits& limits = {});
 
 }  // namespace cmdline

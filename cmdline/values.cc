@@ -64,13 +64,10 @@ std::string_view TrailingLetters(std::string_view text) {
   return text.substr(i);
 }
 
-// A value with an optional unit, as a decimal in `unit`. `suffixed` says
-// whether it carried a unit (and so had to be a plain decimal).
-std::optional<Decimal> ReadDecimalWithUnit(std::string_view text, Unit unit, bool* suffixed,
-                                           std::string* error) {
+// A plain decimal with an optional unit, as a decimal in `unit`.
+std::optional<Decimal> ReadDecimalWithUnit(std::string_view text, Unit unit, std::string* error) {
   const std::string_view letters = TrailingLetters(text);
   const UnitSuffix* suffix = letters.empty() ? nullptr : FindSuffix(letters);
-  *suffixed = suffix != nullptr;
   const std::string_view number = suffix ? text.substr(0, text.size() - letters.size()) : text;
   const std::optional<Decimal> value = ParseDecimal(number);
   if (!value) {
@@ -141,11 +138,9 @@ std::optional<ValueList> ExpandValues(std::string_view argument, Unit unit, long
     }
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos) {
-      bool suffixed = false;
-      std::string ignored;
       const std::string_view letters = TrailingLetters(item);
       if (!letters.empty() && FindSuffix(letters)) {
-        const std::optional<Decimal> value = ReadDecimalWithUnit(item, unit, &suffixed, error);
+        const std::optional<Decimal> value = ReadDecimalWithUnit(item, unit, error);
         if (!value) return std::nullopt;
         list.AddText(DecimalText(*value));
       } else {
@@ -163,9 +158,8 @@ std::optional<ValueList> ExpandValues(std::string_view argument, Unit unit, long
       std::optional<Decimal> values[3];
       static constexpr std::string_view kNames[3] = {"START", "STOP", "STEP"};
       for (int k = 0; k < 3; ++k) {
-        bool suffixed = false;
         std::string reason;
-        values[k] = ReadDecimalWithUnit(parts[k], unit, &suffixed, &reason);
+        values[k] = ReadDecimalWithUnit(parts[k], unit, &reason);
         if (!values[k]) {
           *error = std::string(kNames[k]) + " '" + std::string(parts[k]) + "': " + reason;
           return std::nullopt;

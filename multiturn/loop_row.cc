@@ -18,7 +18,7 @@ using cmdline::Unit;
 
 constexpr std::array<InputOption, 6> kInputs = {{
     {{"material", "Material", "material", "", 9}, 'm', "material", Unit::kNone,
-     "copper, aluminium (aluminum), iron, or 1, 2, 3", "copper", true},
+     "copper|aluminium|iron or 1|2|3", "copper", true},
     {{"frequency_mhz", "Frequency", "freq", "MHz", 8}, 'f', "frequency", Unit::kMegahertz,
      "operating frequency, MHz", ""},
     {{"conductor_mm", "Diameter of loop conductor", "cond", "mm", 6}, 'd', "conductor",
@@ -128,10 +128,15 @@ std::string_view CoilcalcProgram::Summary() const {
 }
 
 std::string_view CoilcalcProgram::Examples() const {
-  return "  coilcalc -f 7.1 -d 20 -n 1 -D 100           one loop, as labelled lines\n"
-         "  coilcalc -f 7:7.3:0.1 -d 22mm -n 1 -D 1m    a band in four rows\n"
-         "  coilcalc -m aluminium -f 3.5,7,14 -d 20 -n 2 -D 80 --format csv > loops.csv\n"
-         "  coilcalc -f 14.1 -d 20 -n 1 -D 100 -p 1.5kW --format json | jq '.rows[0].results.voltage_v'\n";
+  return "  One loop, as labelled lines:\n"
+         "    coilcalc -f 7.1 -d 20 -n 1 -D 100\n"
+         "  The 40 m band in four rows, sizes in other units:\n"
+         "    coilcalc -f 7:7.3:0.1 -d 22mm -n 1 -D 1m\n"
+         "  Three bands and two loop sizes for a spreadsheet:\n"
+         "    coilcalc -m 2 -f 3.5,7,14 -d 20 -n 2 -D 60,80 --format csv > loops.csv\n"
+         "  The capacitor voltage at 1.5 kW, into a script:\n"
+         "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
+         "      jq '.rows[0].results.voltage_v.value'\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }

@@ -1,6 +1,8 @@
 #include "singleturn/loop_row.h"
 
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +22,13 @@ using cmdline::Unit;
 
 constexpr std::array<InputOption, 6> kInputs = {{
     {{"shape", "Shape of loop", "shape", "", 8}, 's', "shape", Unit::kNone,
-     "triangle, square, hexagon, octagon, circle, or T S H O C", "", true},
+     "triangle|square|hexagon|octagon|circle or T|S|H|O|C", "", true},
     {{"perimeter_m", "Perimeter of main loop", "perim", "m", 6}, 'P', "perimeter", Unit::kMetre,
      "perimeter or circumference of the main loop, m", ""},
     {{"conductor_mm", "Diameter of loop conductor", "cond", "mm", 6}, 'd', "conductor",
      Unit::kMillimetre, "diameter of the loop conductor, mm", ""},
     {{"height_m", "Height of low side above ground", "height", "m", 6}, 'H', "height", Unit::kMetre,
-     "height of the loop's low side above ground, m (below 0 is 0)", ""},
+     "height of the low side above ground, m (below 0: 0)", ""},
     {{"frequency_mhz", "Frequency", "freq", "MHz", 8}, 'f', "frequency", Unit::kMegahertz,
      "operating frequency, MHz", ""},
     {{"power_w", "Transmitter output power", "power", "W", 6}, 'p', "power", Unit::kWatt,
@@ -151,6 +153,138 @@ bool InInterval(const char* decimal, long double low, long double high, bool eve
   return true;
 }
 
+// m * 2^e exactly, m > 0 below 2^64, built from the x87 format's fields
+// (64-bit significand with its leading 1, 15-bit exponent with bias 16383)
+// rather than through ldexp, which is a library call.
+long double Scaled(uint64_t m, int e) {
+  const int shift = std::countl_zero(m);
+  const uint64_t significand = m << shift;
+  const auto exponent = static_cast<uint16_t>(e + 63 - shift + 16383);
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &exponent, 2);
+  long double v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+// 10^k as the long double nearest it, for |k| <= kMaxPower.
+constexpr int kMaxPower = 60;
+struct PowersOfTen {
+  long double p[2 * kMaxPower + 1];
+  PowersOfTen() {
+    char text[16];
+    for (int k = -kMaxPower; k <= kMaxPower; ++k) {
+      std::snprintf(text, sizeof text, "1e%d", k);
+      p[k + kMaxPower] = std::strtold(text, nullptr);
+    }
+  }
+  long double operator[](int k) const { return p[k + kMaxPower]; }
+};
+const PowersOfTen& Powers() {
+  static const PowersOfTen powers;
+  return powers;
+}
+
+// How many trailing digits can be dropped from some integer of [a, b]: the
+// largest k for which a multiple of 10^k lies in it.
+int DroppableDigits(uint64_t a, uint64_t b) {
+  int k = 0;
+  for (;;) {
+    const uint64_t qa = (a + 9) / 10, qb = b / 10;
+    if (qa > qb) return k;
+    a = qa;
+    b = qb;
+    ++k;
+  }
+}
+
+// The shortest decimal c * 10^k in the rounding interval of x, found in
+// units of x's 18th significant digit. The long double quotients err by far
+// less than a unit there, while the interval is at least 10^4 units wide; a
+// decision is trusted when it comes out the same for the interval taken two
+// units narrower and two units wider, and otherwise the caller decides
+// exactly.
+// The integer nearest v, 0 <= v < 2^63, without a conversion instruction:
+// a cast truncates, which on the x87 means two changes of its control word
+// each time, and those dominate this code. Adding 2^63 leaves the rounded
+// integer in the low 63 bits of the significand.
+uint64_t Nearest(long double v) {
+  const long double sum = v + 0x1p63L;
+  uint64_t significand;
+  std::memcpy(&significand, &sum, 8);
+  return significand & ~(uint64_t{1} << 63);
+}
+
+uint64_t Floor(long double v) {
+  const uint64_t n = Nearest(v);
+  return static_cast<long double>(n) > v ? n - 1 : n;
+}
+
+uint64_t Ceiling(long double v) {
+  const uint64_t n = Nearest(v);
+  return static_cast<long double>(n) < v ? n + 1 : n;
+}
+
+bool ShortestFast(long double x, int binary_exponent, long double low, long double high, long long* c_out,
+                  int* k_out) {
+  const PowersOfTen& p10 = Powers();
+  // top: the power of ten just above x.
+  // 78913 / 2^18 is log10(2) to 6 digits; the shift rounds down.
+  int top = (((binary_exponent + 1) * 78913) >> 18) + 1;
+  if (top - 19 < -kMaxPower || top + 1 > kMaxPower) return false;
+  while (x >= p10[top]) ++top;
+  while (x < p10[top - 1]) --top;
+  const int unit = top - 18;  // the power of ten of the 18th digit
+  const long double scale = p10[unit];
+  const long double y = x / scale, lo = low / scale, hi = high / scale;
+  const uint64_t inner_a = Ceiling(lo + 2), inner_b = Floor(hi - 2);
+  const uint64_t outer_a = Ceiling(lo - 2), outer_b = Floor(hi + 2);
+  const int k = DroppableDigits(inner_a, inner_b);
+  if (k != DroppableDigits(outer_a, outer_b)) return false;
+  uint64_t step = 1;
+  for (int i = 0; i < k; ++i) step *= 10;
+  // The candidate nearest x, or its neighbour towards the interval.
+  const uint64_t digits = Nearest(y);
+  const uint64_t rest = digits % step, half = step / 2;
+  if (k > 0 && rest + 2 > half && rest < half + 2) return false;
+  uint64_t c = digits / step + (rest > half ? 1 : 0);
+  for (uint64_t candidate : {c, c + 1, c - 1}) {
+    const uint64_t d = candidate * step;
+    const bool inner = d >= inner_a && d <= inner_b;
+    const bool outer = d >= outer_a && d <= outer_b;
+    if (inner != outer) return false;
+    if (inner) {
+      *c_out = static_cast<long long>(candidate);
+      *k_out = unit + k;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The same by decimal text: each digit count in turn, the candidate written
+// exactly with snprintf and compared exactly.
+void ShortestExact(long double x, long double low, long double high, bool even, long long* c_out, int* k_out) {
+  char text[64];
+  for (int digits = 1; digits <= 14; ++digits) {
+    std::snprintf(text, sizeof text, "%.*Le", digits - 1, x);
+    if (digits == 14 || InInterval(text, low, high, even)) break;
+  }
+  long long c = 0;
+  int places = 0;
+  const char* p = text;
+  for (; *p != 'e'; ++p) {
+    if (*p == '.') places = -1;
+    if (*p >= '0' && *p <= '9') {
+      c = c * 10 + (*p - '0');
+      if (places < 0) --places;
+    }
+  }
+  *c_out = c;
+  *k_out = std::atoi(p + 1) + (places < 0 ? places + 1 : 0);
+}
+
 // The five numeric entries as the entry stores them.
 void Convert(std::span<const std::string* const> texts, Real* values) {
   for (std::size_t i = kPerimeterInput; i <= kPowerInput; ++i) {
@@ -166,34 +300,31 @@ std::string RealValueText(Real value) {
   if (value.IsZero()) return "0";
   const uint64_t s = value.Significand();
   const int e = value.LsbExponent();
-  const long double x = std::ldexp(static_cast<long double>(s), e);
+  const long double x = Scaled(s, e);
   // Below the value the neighbour is half as far when the significand is a
   // power of two.
-  const long double low = s == Real::kHiddenBit ? std::ldexp(static_cast<long double>(4 * s - 1), e - 2)
-                                                : std::ldexp(static_cast<long double>(2 * s - 1), e - 1);
-  const long double high = std::ldexp(static_cast<long double>(2 * s + 1), e - 1);
+  const long double low = s == Real::kHiddenBit ? Scaled(4 * s - 1, e - 2) : Scaled(2 * s - 1, e - 1);
+  const long double high = Scaled(2 * s + 1, e - 1);
   const bool even = (s & 1) == 0;
-  char text[64];
-  for (int digits = 1; digits <= 14; ++digits) {
-    std::snprintf(text, sizeof text, "%.*Le", digits - 1, x);
-    if (digits == 14 || InInterval(text, low, high, even)) break;
-  }
-  // To plain decimal: the digits and the exponent of the first.
-  std::string mantissa;
-  const char* p = text;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') mantissa.push_back(*p);
-  }
-  const int exp10 = std::atoi(p + 1);
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  long long c = 0;
+  int k = 0;
+  if (!ShortestFast(x, e + 39, low, high, &c, &k)) ShortestExact(x, low, high, even, &c, &k);
+  while (c % 10 == 0) c /= 10, ++k;
+  // Plain decimal from the digits of c and the power of ten of the last.
+  char digits[24];
+  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, c).ptr - digits);
   std::string out = value.IsNegative() ? "-" : "";
-  const int before = exp10 + 1;  // digits before the point
-  if (before <= 0) {
-    out += "0." + std::string(-before, '0') + mantissa;
-  } else if (static_cast<std::size_t>(before) >= mantissa.size()) {
-    out += mantissa + std::string(before - mantissa.size(), '0');
+  if (k >= 0) {
+    out.append(digits, n);
+    out.append(static_cast<std::size_t>(k), '0');
+  } else if (n + k > 0) {
+    out.append(digits, n + k);
+    out.push_back('.');
+    out.append(digits + n + k, -k);
   } else {
-    out += mantissa.substr(0, before) + "." + mantissa.substr(before);
+    out += "0.";
+    out.append(static_cast<std::size_t>(-(n + k)), '0');
+    out.append(digits, n);
   }
   return out;
 }
@@ -206,10 +337,15 @@ std::string_view HoopeffProgram::Summary() const {
 }
 
 std::string_view HoopeffProgram::Examples() const {
-  return "  hoopeff -s circle -P 3.5 -d 22 -H 1 -f 7.1        one loop, as labelled lines\n"
-         "  hoopeff -s O -P 3.5 -d 22 -H 1 -f 3.5:7.5:0.5     a sweep over frequency\n"
-         "  hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
-         "  hoopeff -s C -P 2.6 -d 15 -H -1 -f 10.1 --format json | jq '.rows[0].results'\n";
+  return "  One loop, as labelled lines:\n"
+         "    hoopeff -s circle -P 3.5 -d 22 -H 1 -f 7.1\n"
+         "  An octagon from 3.5 to 7.5 MHz:\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 -f 3.5:7.5:0.5\n"
+         "  Three heights for a spreadsheet, the conductor in inches:\n"
+         "    hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
+         "  The efficiency into a script:\n"
+         "    hoopeff -s C -P 2.6 -d 15 -H 1 -f 10.1 --format json |\n"
+         "      jq '.rows[0].results.efficiency_percent.value'\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }

@@ -2,6 +2,7 @@
 // built program through pipes: for the programs' tests.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,12 +42,17 @@ inline Captured Capture(Program& program, const std::vector<std::string>& args) 
 }
 
 // Runs `binary` with `args`, standard output and error into pipes read to
-// their end (so the wait is on the program's exit, with no sleep).
+// their end (so the wait is on the program's exit, with no sleep). The
+// program runs in a session of its own with standard input from /dev/null:
+// it has no terminal at all, so a run that tried to open one would fail.
 inline Captured RunBinary(const std::string& binary, const std::vector<std::string>& args) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
+    setsid();
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     close(out_pipe[0]);

@@ -205,7 +205,7 @@ TEST(CoilcalcCommandLineTest, AFaultRowEndsWithExitOneAndTheOtherRowsStillCome) 
 TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"-f", "7.1", "-d", "20", "-n", "1"}, "--diameter is missing"},
       {{"7.1"}, "The following argument was not expected: 7.1"},
@@ -218,6 +218,8 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "1e39", "-d", "20", "-n", "1", "-D", "100"},
        "--frequency '1e39': not a number (the dialogue answers \"Redo from start\" after \"Overflow\")"},
       {{"-f", "7", "-d", "20", "-n", "5", "-D", "100"}, "--turns '5': more than 4 turns (the dialogue asks again)"},
+      {{"-f", "7", "-d", "20", "-n", "1", "-D", std::string(256, '1')},
+       ("--diameter '" + std::string(256, '1') + "': longer than the 255 characters an entry holds")},
       {{"-f", "7", "-d", "20", "-n", "1:6:1", "-D", "100"},
        "--turns '1:6:1': value '5': more than 4 turns (the dialogue asks again)"},
       {{"-f", "0", "-d", "20", "-n", "1", "-D", "100"}, "--frequency '0': a frequency of 0 ends the dialogue"},
@@ -232,6 +234,10 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
        "--material 'gold': give copper, aluminium, aluminum, iron, 1, 2 or 3"},
       {{"-f", "1:1000:0.001", "-d", "20,22", "-n", "1", "-D", "100"}, "1998002 rows asked for; at most 1000000"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--format", "xml"}, "--format 'xml': give table, csv or json"},
+      {{"-f", "-d", "20", "-n", "1", "-D", "100"}, "--frequency needs a value before '-d'"},
+      {{"-f", "7", "-d", "20", "-n", "1", "-D"}, "--diameter needs a value"},
+      {{"-f", "7", "-d", "20", "-n", "1", "--", "-D", "100"}, "'--': there are no arguments besides the options"},
+      {{"-f", "7", "-f", "8", "-d", "20", "-n", "1", "-D", "100"}, "--frequency: At Most 1 required but received 2"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--columns", "q,volts"},
        "--columns 'volts': not a result key; see --help"},
   };
@@ -240,7 +246,7 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
     const Captured got = Capture(program, c.args);
     EXPECT_EQ(got.code, 2) << c.message;
     EXPECT_EQ(got.out, "") << c.message;
-    EXPECT_EQ(got.err, "coilcalc: " + std::string(c.message) + " (see coilcalc --help)\n");
+    EXPECT_EQ(got.err, "coilcalc: " + c.message + " (see coilcalc --help)\n");
   }
 }
 
@@ -287,7 +293,10 @@ TEST(CoilcalcCommandLineTest, BuiltProgramWritesToAPipeAndKeepsItsExitCodes) {
   const Captured help = RunBinary(COILCALC_BINARY, {"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: coilcalc [OPTION]...\n")) << help.out;
-  EXPECT_NE(help.out.find("Examples:\n  coilcalc -f"), std::string::npos);
+  EXPECT_NE(help.out.find("Examples:\n  One loop, as labelled lines:\n    coilcalc -f 7.1"), std::string::npos);
+  for (std::size_t pos = 0, next; (next = help.out.find('\n', pos)) != std::string::npos; pos = next + 1) {
+    EXPECT_LE(next - pos, 80u) << help.out.substr(pos, next - pos);
+  }
   const Captured version = RunBinary(COILCALC_BINARY, {"--version"});
   EXPECT_EQ(version.out, "coilcalc " + std::string(cmdline::Version()) + "\n");
   const Captured usage = RunBinary(COILCALC_BINARY, {"-f", "7"});
@@ -309,7 +318,8 @@ TEST(CoilcalcCommandLineTest, AClosedPipeEndsQuietly) {
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
-    execl(COILCALC_BINARY, COILCALC_BINARY, "-f", "1:100.9999:0.0001", "-d", "20", "-n", "1", "-D", "10",
+    // No row of these meets a fault (the loop is too big from 19 MHz on).
+    execl(COILCALC_BINARY, COILCALC_BINARY, "-f", "3:102.9999:0.0001", "-d", "20", "-n", "1", "-D", "100",
           "--format", "csv", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -107,12 +107,18 @@ TEST(HoopeffCommandLineTest, SameTypedInputsGiveTheScreensTexts) {
       {"triangle, low band", 't', "Triangle", {"10", "10", "0.5", "1.9", "400"}, "results", ""},
       {"hexagon, exponent forms", 'H', "HEXAGON", {"2.5E0", ".022E3", "+1", "14.2", "1e2"}, "results", ""},
       {"a negative height is 0", 'O', "O", {"3", "22", "-1", "7.1", "100"}, "results", ""},
+      // Of a longer token the line input converts 64 characters: here the
+      // 7.1 after 67 zeros is dropped, and the frequency is 0.
+      {"a token of 70 characters", 'C', "C", {"3", "22", "1", std::string(67, '0') + "7.1", "100"},
+       "fault", "runtime error 200"},
       {"the notice", 'S', "S", {"25", "22", "1", "7.1", "100"}, "over_half_wavelength",
        "perimeter exceeds half wavelength: reduce frequency to 6.000 MHz or perimeter to 21.13 m"},
       {"frequency 0: runtime error 200", 'S', "S", {"3", "22", "1", "0", "100"}, "fault", "runtime error 200"},
       {"perimeter 0: runtime error 207", 'S', "S", {"0", "22", "1", "7.1", "100"}, "fault", "runtime error 207"},
       {"negative power: runtime error 207", 'S', "S", {"3", "22", "1", "7.1", "-100"}, "fault",
        "runtime error 207"},
+      {"a bandwidth beyond the largest real: runtime error 205", 'S', "S", {"3", "1e-38", "1", "7.1", "100"},
+       "fault", "runtime error 205"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,7 +241,14 @@ TEST(HoopeffCommandLineTest, ValuesAreTheShortestDecimalsWhoseNearestRealIsTheSt
       Real::FromParts(false, 140, 0),                      // a power of two: the gap below is half
       Real::FromParts(false, 129 + 20, 0x5555555555 & Real::kFractionMask),
   };
-  for (const Real r : cases) {
+  std::vector<Real> reals(std::begin(cases), std::end(cases));
+  // And reals drawn over the whole range, every exponent byte.
+  uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    reals.push_back(Real::FromParts(false, static_cast<uint8_t>(1 + i % 255), state >> 20));
+  }
+  for (const Real r : reals) {
     const std::string text = RealValueText(r);
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find_first_of("eE-"), std::string::npos);
@@ -243,7 +256,12 @@ TEST(HoopeffCommandLineTest, ValuesAreTheShortestDecimalsWhoseNearestRealIsTheSt
     EXPECT_TRUE(NearestRealIs(text, r));
     // Where the program's own conversion still reads exactly (12 digits),
     // it gives the same real back.
-    if (SignificantDigits(text) <= 12 && text.size() <= 64) {
+    std::string typed_digits;
+    for (char ch : text) {
+      if (ch != '.') typed_digits += ch;
+    }
+    typed_digits.erase(0, typed_digits.find_first_not_of('0'));  // trailing zeros count: they are typed
+    if (typed_digits.size() <= 12) {
       const std::optional<Real> back = TextToReal(text);
       ASSERT_TRUE(back);
       EXPECT_TRUE(*back == r);
@@ -276,6 +294,28 @@ TEST(HoopeffCommandLineTest, ValuesAreTheShortestDecimalsWhoseNearestRealIsTheSt
   EXPECT_EQ(RealValueText(0.1_r), "0.1");
 }
 
+TEST(HoopeffCommandLineTest, CsvValuesAreTheModelsRealsExactly) {
+  HoopeffProgram program;
+  const Captured c = Capture(program, {"-s", "H", "-P", "2.5", "-d", "15", "-H", "0.5", "-f", "7.1,14.2", "-p", "50",
+                                       "--format", "csv"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  const auto records = ReadCsv(c.out);
+  ASSERT_EQ(records.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    LoopModel m;
+    m.Evaluate({2.5_r, 15_r, 0.5_r, k == 0 ? 7.1_r : 14.2_r, 50_r}, *FindShape('H'));
+    const Real want[] = {m.E, m.L, m.Dc, m.n, m.Ct, m.I, m.V, m.Q, m.B, m.Rr, m.Rc, m.Rg,
+                         m.EfficiencyPercent(), m.Ldb, m.SPoints()};
+    const std::vector<std::string>& record = records[k + 1];
+    EXPECT_EQ(record[6], "results");
+    for (std::size_t r = 0; r < std::size(want); ++r) {
+      EXPECT_TRUE(NearestRealIs(record[8 + r], want[r])) << records[0][8 + r] << " " << record[8 + r];
+    }
+    EXPECT_EQ(record[8 + 15], "");  // the notice's limits stay empty
+    EXPECT_EQ(record[8 + 16], "");
+  }
+}
+
 TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
   const std::vector<std::string> loop = {"-s", "S", "-P", "3", "-d", "22", "-H", "1"};
   auto with = [&](std::vector<std::string> more) {
@@ -285,13 +325,15 @@ TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
   };
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"-s", "S", "-P", "3", "-d", "22", "-H", "1"}, "--frequency is missing"},
       {with({"-f", "7.1x"}), "--frequency '7.1x': not a number (the dialogue stops with runtime error 106)"},
       {with({"-f", "7,1x"}), "--frequency '7,1x': value '1x': not a number (the dialogue stops with runtime error 106)"},
       {with({"-f", "1e64"}), "--frequency '1e64': not a number (the dialogue stops with runtime error 106)"},
       {with({"-f", "7 .1"}), "--frequency '7 .1': a blank or control character splits the entry"},
+      {with({"-f", std::string(127, '1')}),
+       ("--frequency '" + std::string(127, '1') + "': longer than the 126 characters a line holds")},
       {with({"-f", "7", "-p", "2m"}), "--power '2m': unit does not fit; give W or a unit of the same kind"},
       {{"-s", "X", "-P", "3", "-d", "22", "-H", "1", "-f", "7"},
        "--shape 'X': give triangle, square, hexagon, octagon, circle or their initials"},
@@ -304,7 +346,7 @@ TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
     const Captured got = Capture(program, c.args);
     EXPECT_EQ(got.code, 2) << c.message;
     EXPECT_EQ(got.out, "") << c.message;
-    EXPECT_EQ(got.err, "hoopeff: " + std::string(c.message) + " (see hoopeff --help)\n");
+    EXPECT_EQ(got.err, "hoopeff: " + c.message + " (see hoopeff --help)\n");
   }
 }
 
@@ -320,6 +362,18 @@ TEST(HoopeffCommandLineTest, NegativeHeightsAndRangesThroughZero) {
   EXPECT_EQ(records[1], records[3]);  // -1 and 0 are the same loop
 }
 
+TEST(HoopeffCommandLineTest, ASweepTableFits80ColumnsWithTwoInputsVarying) {
+  HoopeffProgram program;
+  const Captured c = Capture(program, {"-s", "O", "-P", "3.5", "-d", "22", "-H", "0,2", "-f", "3.5:7.5:1"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  std::size_t lines = 0;
+  for (std::size_t pos = 0, next; (next = c.out.find('\n', pos)) != std::string::npos; pos = next + 1, ++lines) {
+    EXPECT_LE(next - pos, 80u) << c.out.substr(pos, next - pos);
+  }
+  EXPECT_EQ(lines, 2u + 2u + 10u);
+  EXPECT_NE(c.out.find("\n   0.0    3.500    754.3   43.6"), std::string::npos) << c.out;  // height, then frequency
+}
+
 TEST(HoopeffCommandLineTest, BuiltProgramWritesToAPipe) {
   const Captured ok = RunBinary(HOOPEFF_BINARY, {"-s", "S", "-P", "3", "-d", "22", "-H", "1", "-f", "7.1,0", "--format", "csv"});
   EXPECT_EQ(ok.code, 1);  // the second row meets runtime error 200
@@ -329,9 +383,21 @@ TEST(HoopeffCommandLineTest, BuiltProgramWritesToAPipe) {
   EXPECT_EQ(records[1][6], "results");
   EXPECT_EQ(records[2][6], "fault");
   EXPECT_EQ(records[2][7], "runtime error 200");
+  const Captured help = RunBinary(HOOPEFF_BINARY, {"-h"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: hoopeff [OPTION]...\n")) << help.out;
+  for (std::size_t pos = 0, next; (next = help.out.find('\n', pos)) != std::string::npos; pos = next + 1) {
+    EXPECT_LE(next - pos, 80u) << help.out.substr(pos, next - pos);
+  }
   const Captured stray = RunBinary(HOOPEFF_BINARY, {"stray"});
   EXPECT_EQ(stray.code, 2);
   EXPECT_EQ(stray.out, "");
+  // Without options the same process needs a terminal, and here has none:
+  // the options above never asked for one.
+  const Captured screens = RunBinary(HOOPEFF_BINARY, {});
+  EXPECT_EQ(screens.code, 1);
+  EXPECT_EQ(screens.out, "");
+  EXPECT_NE(screens.err, "");
 }
 
 }  // namespace

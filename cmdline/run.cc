@@ -67,9 +67,21 @@ std::string HelpText(const Program& program) {
   text += line + "\n";
   text +=
       "  -h, --help              this help\n"
-      "  --version               the version\n"
-      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault,\n"
-      "2 a usage error (nothing is written then).\n\nExamples:\n";
+      "  --version               the version\n";
+  if (dynamic_cast<const Tunable*>(&program)) {
+    text +=
+        "\nWhat a capacitor tunes (in place of --frequency; one value per input):\n"
+        "  --capacitor MIN:MAX     the capacitor's own MIN and MAX, pF: the lowest and\n"
+        "                          highest frequency it tunes, searched on a 0.1 kHz\n"
+        "                          grid from 1 kHz up to the loop's limit\n"
+        "  --stray PF              capacitance across the gap besides the capacitor's\n"
+        "                          own, pF (default 0); for a butterfly or split-stator\n"
+        "                          capacitor give half of one section's MIN and MAX\n";
+  }
+  text +=
+      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault (or a\n"
+      "fault at a frequency the tuning search reports), 2 a usage error (nothing\n"
+      "is written then).\n\nExamples:\n";
   text += program.Examples();
   return text;
 }

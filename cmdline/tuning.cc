@@ -91,6 +91,23 @@ int CompareCapacitance(std::string_view value, Decimal d) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+std::string SignificantText(std::string_view value, int digits) {
+  std::optional<Decimal> d = ParseDecimal(value);
+  if (!d) return std::string(value);
+  const bool negative = d->coefficient < 0;
+  __int128 c = negative ? -d->coefficient : d->coefficient;
+  int n = 0;
+  for (__int128 x = c; x != 0; x /= 10) ++n;
+  if (n > digits) {
+    __int128 p = 1;
+    for (int i = 0; i < n - digits; ++i) p *= 10;
+    c = (c + p / 2) / p;
+    d->exponent += n - digits;
+  }
+  d->coefficient = negative ? -c : c;
+  return DecimalText(*d);
+}
+
 TuningRange SearchTuning(const std::function<void(long long, TuningPoint&)>& tune,
                          const CapacitorRange& capacitor) {
   Probe probe(tune);

@@ -98,6 +98,10 @@ TuningRange SearchTuning(const std::function<void(long long, TuningPoint&)>& tun
 // TuningPoint::value) is below, equal to or above `d`.
 int CompareCapacitance(std::string_view value, Decimal d);
 
+// A plain decimal rounded (half away from zero) to at most `digits`
+// significant digits: "14.99986317" to 7 is "14.99986".
+std::string SignificantText(std::string_view value, int digits);
+
 // A band to report on: its name and edges in MHz.
 struct BandEdges {
   std::string name;

@@ -24,19 +24,15 @@ std::string Pf(const TuningPoint& p) { return p.shown + " pF"; }
 
 // The phrase that tells what stops an end, for the table.
 std::string StopPhrase(const TuningEnd& end, bool lowest) {
+  if (end.limit == Limit::kGrid) return "; the search ends there";
+  std::string phrase = lowest ? "; below, " : "; above, ";
+  phrase += Mhz(end.stop_k);
   switch (end.limit) {
-    case Limit::kCapacitor:
-      return "the capacitor: " + Mhz(end.stop_k) + " needs " + Pf(end.stop);
-    case Limit::kTooBig:
-      return "loop too big at " + Mhz(end.stop_k);
-    case Limit::kOverHalfWavelength:
-      return "half a wavelength at " + Mhz(end.stop_k);
-    case Limit::kFault:
-      return "a fault at " + Mhz(end.stop_k) + ": " + end.stop.message;
-    case Limit::kGrid:
-      break;
+    case Limit::kCapacitor: return phrase + " needs " + Pf(end.stop);
+    case Limit::kOverHalfWavelength: return phrase + ": half a wavelength or more";
+    default: break;
   }
-  return std::string("the search's ") + (lowest ? "lowest" : "highest") + " frequency";
+  return phrase + ": " + end.stop.message;
 }
 
 // The words of what stops an end, for the machine formats.
@@ -50,15 +46,13 @@ std::string DialogueFaultLine(const Found& f) {
   const bool low = f.at_lowest.outcome == Outcome::kFault;
   const bool high = f.at_highest.outcome == Outcome::kFault;
   if (!low && !high) return "";
-  std::string line = "The dialogue's figures meet a fault at ";
   if (low && high) {
-    line += "both ends (" + f.at_lowest.message + "; " + f.at_highest.message + ")";
-  } else if (low) {
-    line += "the lowest frequency (" + f.at_lowest.message + ")";
-    if (f.results_from) line += "; they are given from " + Mhz(*f.results_from);
-  } else {
-    line += "the highest frequency (" + f.at_highest.message + ")";
+    return "At both ends the dialogue's figures meet a fault (" + f.at_lowest.message + "; " +
+           f.at_highest.message + ").\n";
   }
+  if (high) return "At the highest frequency the dialogue's figures meet a fault (" + f.at_highest.message + ").\n";
+  std::string line = "At the lowest frequency the dialogue's figures meet a fault (" + f.at_lowest.message + ")";
+  if (f.results_from) line += ";\nthey are given from " + Mhz(*f.results_from) + " up";
   return line + ".\n";
 }
 
@@ -105,7 +99,6 @@ void WriteTable(const Program& program, const Tunable& tunable, const TuningRequ
       out.Append(mhz);
       out.Append(" MHz at ");
       out.Append(Pf(end.at));
-      out.Append(", stopped by ");
       out.Append(StopPhrase(end, lowest));
       out.Append('\n');
     };

@@ -136,7 +136,10 @@ std::string_view CoilcalcProgram::Examples() const {
          "    coilcalc -m 2 -f 3.5,7,14 -d 20 -n 2 -D 60,80 --format csv > loops.csv\n"
          "  The capacitor voltage at 1.5 kW, into a script:\n"
          "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
-         "      jq '.rows[0].results.voltage_v.value'\n";
+         "      jq '.rows[0].results.voltage_v.value'\n"
+         "  The frequencies a 10-150 pF capacitor tunes (the model already allows\n"
+         "  2 pF per metre of circumference across the gap; --stray adds the rest):\n"
+         "    coilcalc -d 22mm -n 1 -D 1m --capacitor 10:150\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }

@@ -345,7 +345,10 @@ std::string_view HoopeffProgram::Examples() const {
          "    hoopeff -s S -P 4 -d 0.875in -H 0,1,2 -f 14.2 --format csv > heights.csv\n"
          "  The efficiency into a script:\n"
          "    hoopeff -s C -P 2.6 -d 15 -H 1 -f 10.1 --format json |\n"
-         "      jq '.rows[0].results.efficiency_percent.value'\n";
+         "      jq '.rows[0].results.efficiency_percent.value'\n"
+         "  The frequencies a 10-150 pF capacitor with 5 pF of leads tunes (the\n"
+         "  figure is the whole capacitance across the gap):\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --capacitor 10:150 --stray 5\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }
@@ -436,9 +439,9 @@ void HoopeffProgram::Tune(std::span<const std::string* const> texts, cmdline::Tu
   try {
     model_.Evaluate(in, *shape);
     point.value = RealValueText(model_.Ct);
-    // Three decimals, where the panel shows one: neighbouring grid steps
-    // differ by less than the panel's last digit.
-    point.shown = Trimmed(FormatReal(model_.Ct, 11, 3));
+    // Seven digits, where the panel shows one decimal: neighbouring grid
+    // steps differ by less than the panel's last digit.
+    point.shown = cmdline::SignificantText(point.value, 7);
     if (!model_.PassesHalfWavelengthTest()) {
       point.kind = cmdline::TuningPoint::Kind::kOverHalfWavelength;
       point.message = "perimeter exceeds half wavelength";

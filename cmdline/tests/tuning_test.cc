@@ -180,6 +180,19 @@ TEST(TuningGridTest, GridFrequenciesAreTheTextsAUserWouldType) {
   EXPECT_EQ(GridText(kGridLast), "100000");
 }
 
+TEST(TuningGridTest, SignificantTextRoundsHalfAwayFromZero) {
+  struct Case {
+    const char* value;
+    int digits;
+    const char* want;
+  } cases[] = {
+      {"14.99986317", 7, "14.99986"}, {"154.9964999", 6, "154.996"}, {"154.9965", 6, "154.997"},
+      {"0.0241643382645", 3, "0.0242"}, {"-2.5", 1, "-3"},           {"99.96", 3, "100"},
+      {"150", 7, "150"},               {"0", 7, "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SignificantText(c.value, c.digits), c.want) << c.value;
+}
+
 TEST(TuningGridTest, CapacitancesCompareAsDecimals) {
   EXPECT_EQ(CompareCapacitance("199.8", D("199.8")), 0);
   EXPECT_EQ(CompareCapacitance("199.80000001", D("199.8")), 1);

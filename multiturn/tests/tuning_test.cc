@@ -148,8 +148,8 @@ TEST(CoilcalcTuningTest, TheLaterStepsFaultIsReportedBesideTheRange) {
   args = loop;
   args.insert(args.end(), {"--capacitor", "100:5000"});
   const Captured table = Capture(program, args);
-  EXPECT_NE(table.out.find("The dialogue's figures meet a fault at the lowest frequency (Division by zero); "
-                           "they are given from " + from + " MHz.\n"),
+  EXPECT_NE(table.out.find("At the lowest frequency the dialogue's figures meet a fault (Division by zero);\n"
+                           "they are given from " + from + " MHz up.\n"),
             std::string::npos)
       << table.out;
 }

@@ -33,6 +33,9 @@ struct Cell {
   std::string value;
   // The text the dialogue shows for it, without blanks around it.
   std::string shown;
+  // The stored number itself (exact: a single or a 48-bit real fits in a
+  // double); 0 for a word.
+  double number = 0;
 };
 
 // A row's cells are indexed like the program's input and result columns;
@@ -57,6 +60,9 @@ struct Column {
   std::string_view unit;
   int width = 8;
   bool by_default = false;  // a result shown in a sweep's table by default
+  // A figure of the command line's own, not one the dialogue shows: the
+  // machine formats write it as a bare number, without a `shown` text.
+  bool plain = false;
 };
 
 // An input option: its column, its option names, its unit, the help line,
@@ -70,6 +76,15 @@ struct InputOption {
   std::string_view help;
   std::string_view default_text;
   bool words = false;
+};
+
+// How a program's voltage and current results give the ratings a tuning
+// capacitor must stand, for a loop matched to its feed line: the peak volts
+// across the capacitor per unit of "voltage_v", the RMS amperes in the loop
+// per unit of "current_a".
+struct RatingFactors {
+  double peak_voltage;
+  double rms_current;
 };
 
 // What one program contributes: the inputs in the order of its keys, the
@@ -93,6 +108,9 @@ class Program {
 
   // Evaluates one loop from its input texts (checked) and fills `row`.
   virtual void Evaluate(std::span<const std::string* const> texts, Row& row) = 0;
+
+  // What its voltage and current figures mean as ratings.
+  virtual RatingFactors Ratings() const = 0;
 };
 
 }  // namespace cmdline

@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cmdline/bands.h"
+#include "cmdline/summary.h"
 #include "cmdline/tuning_output.h"
 #include "cmdline/values.h"
 #include "cmdline/writer.h"
@@ -52,6 +54,20 @@ std::string HelpText(const Program& program) {
       "fastest. A value may carry a unit: Hz kHz MHz, mm cm m in ft, W kW.\n"
       "Each value is read as the dialogue reads a typed entry; a value the\n"
       "dialogue refuses is an error here. A word input takes a comma list too.\n"
+      "\nBand plan:\n"
+      "  --bands LIST            in place of --frequency: rows at the lower edge,\n"
+      "                          centre and upper edge of each band named, comma\n"
+      "                          separated: 2200m 630m 160m 80m 60m 40m 30m 20m\n"
+      "                          17m 15m 12m 10m 6m, hf (160m to 10m) or all\n"
+      "  --region N              the IARU region whose band edges are taken:\n"
+      "                          1, 2 or 3 (default 2)\n"
+      "  --summary               one line per band and the capacitor, no rows\n"
+      "A band plan is for one loop. The table ends with a line per band and the\n"
+      "capacitor the loop needs over all of them: its capacitance range, the peak\n"
+      "voltage across it and the RMS loop current, for a loop matched to its feed\n"
+      "line at the given power taken as PEP, with no safety margin; JSON carries\n"
+      "the same as band_summary and capacitor. bandwidth_swr2_khz is the matched\n"
+      "loop's bandwidth between the frequencies where its SWR rises to 2.\n"
       "\nOutput:\n"
       "  --format FORMAT         table (default), csv or json\n"
       "  --columns KEYS          the results a table shows: all, or keys\n"
@@ -76,7 +92,9 @@ std::string HelpText(const Program& program) {
         "                          grid from 1 kHz up to the loop's limit\n"
         "  --stray PF              capacitance across the gap besides the capacitor's\n"
         "                          own, pF (default 0); for a butterfly or split-stator\n"
-        "                          capacitor give half of one section's MIN and MAX\n";
+        "                          capacitor give half of one section's MIN and MAX\n"
+        "With --capacitor, --bands (default hf) and --region choose the bands whose\n"
+        "coverage is reported (full, part or none); no rows are written.\n";
   }
   text +=
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault (or a\n"
@@ -92,18 +110,30 @@ struct Parsed {
   std::string columns;
   bool help = false;
   bool version = false;
+  std::optional<BandPlan> bands;  // with --bands
+  bool summary = false;
   std::string capacitor;  // MIN:MAX in pF: the tuning search instead of rows
   std::string stray = "0";
   bool tuning = false;
+  std::optional<BandPlan> tuning_bands;  // the bands whose coverage it reports
 };
 
 // The program's tuning model, when it has one.
 const Tunable* TuningOf(const Program& program) { return dynamic_cast<const Tunable*>(&program); }
 
-bool IsTuningInput(const Program& program, std::size_t input) {
-  const Tunable* t = TuningOf(program);
-  return t && t->FrequencyInput() == input;
+// The input whose values a band plan gives.
+std::size_t FrequencyInput(const Program& program) {
+  const auto inputs = program.Inputs();
+  std::size_t i = 0;
+  while (i < inputs.size() && inputs[i].column.key != "frequency_mhz") ++i;
+  return i;
 }
+
+// The two inputs a band plan's rows carry before the program's own.
+constexpr InputOption kBandInputs[] = {
+    {{"band", "Band", "band", "", 5}, 0, "band", Unit::kNone, "", "", true},
+    {{"edge", "Edge of band", "edge", "", 6}, 0, "edge", Unit::kNone, "", "", true},
+};
 
 // The parser takes whatever follows an option as its value, which is what
 // lets "-H -1" through; an option in that place means the value was left
@@ -153,13 +183,17 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   std::string format = "table";
   app.add_option("--format", format);
   app.add_option("--columns", parsed.columns);
+  app.add_flag("-h,--help", parsed.help);
+  app.add_flag("--version", parsed.version);
+  std::string bands, region;
+  CLI::Option* bands_option = app.add_option("--bands", bands);
+  CLI::Option* region_option = app.add_option("--region", region);
+  app.add_flag("--summary", parsed.summary);
   CLI::Option* capacitor = nullptr;
   if (TuningOf(program)) {
     capacitor = app.add_option("--capacitor", parsed.capacitor);
     app.add_option("--stray", parsed.stray);
   }
-  app.add_flag("-h,--help", parsed.help);
-  app.add_flag("--version", parsed.version);
 
   std::vector<const char*> argv{program.Name().data()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -177,14 +211,47 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   else if (format == "csv") parsed.format = Format::kCsv;
   else if (format == "json") parsed.format = Format::kJson;
   else Refuse("--format " + Quoted(format) + ": give table, csv or json");
-  const bool tuning = parsed.tuning = capacitor && capacitor->count() > 0;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (tuning && IsTuningInput(program, i)) {
-      if (options[i]->count() > 0) Refuse(OptionName(inputs[i]) + " with --capacitor: the search sets the frequency");
-      // A value the entry takes, in its place until the search sets it.
-      parsed.arguments[i] = "1";
-      continue;
+  const std::size_t frequency = FrequencyInput(program);
+  parsed.tuning = capacitor && capacitor->count() > 0;
+  if (parsed.tuning) {
+    // The bands only choose what coverage is reported.
+    if (parsed.summary) Refuse("--summary goes with --bands, not with --capacitor");
+    if (options[frequency]->count() > 0) Refuse("--frequency with --capacitor: the search sets the frequency");
+    int number = kDefaultRegion;
+    if (region_option->count() > 0) {
+      if (region.size() != 1 || region[0] < '0' + kFirstRegion || region[0] > '0' + kLastRegion) {
+        Refuse("--region " + Quoted(region) + ": give 1, 2 or 3");
+      }
+      number = region[0] - '0';
     }
+    if (bands_option->count() == 0) bands = "hf";
+    std::string reason;
+    parsed.tuning_bands = BandPlan::Parse(bands, number, &reason);
+    if (!parsed.tuning_bands) Refuse("--bands " + Quoted(bands) + ": " + reason);
+    // A value the entry takes, in the frequency's place until the search
+    // sets it.
+    parsed.arguments[frequency] = "1";
+  } else if (bands_option->count() > 0) {
+    if (frequency < inputs.size() && options[frequency]->count() > 0) {
+      Refuse("--bands and --frequency: give one of them");
+    }
+    int number = kDefaultRegion;
+    if (region_option->count() > 0) {
+      if (region.size() != 1 || region[0] < '0' + kFirstRegion || region[0] > '0' + kLastRegion) {
+        Refuse("--region " + Quoted(region) + ": give 1, 2 or 3");
+      }
+      number = region[0] - '0';
+    }
+    std::string reason;
+    parsed.bands = BandPlan::Parse(bands, number, &reason);
+    if (!parsed.bands) Refuse("--bands " + Quoted(bands) + ": " + reason);
+  } else if (region_option->count() > 0) {
+    Refuse("--region goes with --bands");
+  } else if (parsed.summary) {
+    Refuse("--summary goes with --bands");
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if ((parsed.bands || parsed.tuning) && i == frequency) continue;
     if (options[i]->count() == 0) {
       if (inputs[i].default_text.empty()) Refuse(OptionName(inputs[i]) + " is missing");
       parsed.arguments[i] = inputs[i].default_text;
@@ -204,7 +271,9 @@ std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed
     const std::string& argument = parsed.arguments[i];
     std::string reason;
     std::optional<ValueList> list;
-    if (inputs[i].words) {
+    if (parsed.bands && i == FrequencyInput(program)) {
+      list = parsed.bands->Frequencies();
+    } else if (inputs[i].words) {
       list.emplace();
       std::size_t pos = 0;
       for (;;) {
@@ -221,6 +290,10 @@ std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed
     } else {
       list = ExpandValues(argument, inputs[i].unit, 1000000000000000000LL, &reason);
       if (!list) Refuse(OptionName(inputs[i]) + " " + Quoted(argument) + ": " + reason);
+    }
+    // A band plan's summary is the capacitor of one loop.
+    if (parsed.bands && i != FrequencyInput(program) && list->size() != 1) {
+      Refuse(OptionName(inputs[i]) + " " + Quoted(argument) + ": a band plan is for one loop; give one value");
     }
     lists.push_back(std::move(*list));
   }
@@ -242,7 +315,8 @@ std::vector<ValueList> ExpandInputs(const Program& program, const Parsed& parsed
       std::string text = lists[i].Text(k);
       const std::string given = text;
       if (std::optional<std::string> why = program.Check(i, text)) {
-        std::string where = OptionName(inputs[i]) + " " + Quoted(parsed.arguments[i]);
+        const bool band = parsed.bands && i == FrequencyInput(program);
+        std::string where = band ? "--bands" : OptionName(inputs[i]) + " " + Quoted(parsed.arguments[i]);
         if (given != parsed.arguments[i]) where += ": value " + Quoted(given);
         Refuse(where + ": " + *why);
       }
@@ -278,11 +352,19 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
   return shown;
 }
 
+// With a band plan: the summary each row joins, and the frequency input
+// whose value index gives the row's band and edge.
+struct BandRows {
+  BandSummary* summary;
+  std::size_t frequency_input;
+};
+
 // Walks every combination, the last input of the order fastest, and
-// writes each row as it is evaluated. `code` becomes kExitFault at the first
-// row with a fault, so that it holds the rows' code also when a write fails.
-void Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer, long long* rows_written,
-           int& code) {
+// writes each row as it is evaluated (with no writer, the rows only join
+// the band summary). `code` becomes kExitFault at the first row with a
+// fault, so that it holds the rows' code also when a write fails.
+void Sweep(Program& program, const std::vector<ValueList>& lists, Writer* writer, const BandRows* bands,
+           long long* rows_written, int& code) {
   const auto order = program.Order();
   const std::size_t n = lists.size();
   std::vector<std::size_t> index(n, 0);
@@ -296,7 +378,16 @@ void Sweep(Program& program, const std::vector<ValueList>& lists, Writer& writer
   for (;;) {
     program.Evaluate(pointers, row);
     if (row.outcome == Outcome::kFault) code = kExitFault;
-    writer.WriteRow(row);
+    if (bands) {
+      const std::size_t k = index[bands->frequency_input];
+      bands->summary->Add(BandPlan::BandOf(k), BandPlan::EdgeOf(k), row);
+      if (writer) {
+        const std::string band(bands->summary->BandName(BandPlan::BandOf(k)));
+        const std::string edge(EdgeName(BandPlan::EdgeOf(k)));
+        row.inputs.insert(row.inputs.begin(), {Cell{true, band, band}, Cell{true, edge, edge}});
+      }
+    }
+    if (writer) writer->WriteRow(row);
     if (rows_written) ++*rows_written;
     // Next combination: count up from the fastest input.
     std::size_t k = order.size();
@@ -324,6 +415,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   Parsed parsed;
   std::vector<ValueList> lists;
   Layout layout;
+  std::vector<InputOption> band_inputs;  // a band plan's inputs, then the program's
   TuningRequest tuning;
   std::vector<std::string> tuning_texts;
   try {
@@ -348,6 +440,11 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
         }
         tuning_texts.push_back(lists[i].Text(0));
       }
+      const BandPlan& plan = *parsed.tuning_bands;
+      for (std::size_t b = 0; b < plan.size(); ++b) {
+        tuning.bands.push_back({std::string(plan.band(b).name), *ParseDecimal(plan.FrequencyText(b, Edge::kLow)),
+                                *ParseDecimal(plan.FrequencyText(b, Edge::kHigh))});
+      }
     }
     layout.program = program.Name();
     layout.version = Version();
@@ -359,6 +456,12 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       layout.rows *= lists[i].size();
       if (lists[i].size() > 1) layout.varying.push_back(i);
     }
+    if (parsed.bands) {
+      band_inputs.assign(std::begin(kBandInputs), std::end(kBandInputs));
+      band_inputs.insert(band_inputs.end(), program.Inputs().begin(), program.Inputs().end());
+      layout.inputs = band_inputs;
+      layout.varying = {0, 1, std::size(kBandInputs) + FrequencyInput(program)};
+    }
   } catch (const UsageError& e) {
     std::fprintf(err, "%s: %s (see %s --help)\n", name.c_str(), e.text.c_str(), name.c_str());
     return kExitUsage;
@@ -368,8 +471,8 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   // write, not through the signal.
   std::signal(SIGPIPE, SIG_IGN);
   Output output(out);
-  int code = kExitOk;
   if (parsed.tuning) {
+    int code = kExitOk;
     try {
       RunTuning(program, dynamic_cast<Tunable&>(program), std::move(tuning_texts), tuning, Version(), output,
                 code);
@@ -381,11 +484,25 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
     }
     return code;
   }
-  std::unique_ptr<Writer> writer = MakeWriter(parsed.format, output);
+  std::unique_ptr<BandSummary> summary;
+  std::optional<BandRows> band_rows;
+  if (parsed.bands) {
+    summary = std::make_unique<BandSummary>(*parsed.bands, program.Inputs(), program.Results(), program.Ratings());
+    band_rows = BandRows{summary.get(), FrequencyInput(program)};
+    layout.bands = summary.get();
+  }
+  std::unique_ptr<Writer> writer = parsed.summary ? nullptr : MakeWriter(parsed.format, output);
+  const BandRows* bands = band_rows ? &*band_rows : nullptr;
+  int code = kExitOk;
   try {
-    writer->Begin(layout);
-    Sweep(program, lists, *writer, limits.rows_written, code);
-    writer->End();
+    if (writer) {
+      writer->Begin(layout);
+      Sweep(program, lists, writer.get(), bands, limits.rows_written, code);
+      writer->End();
+    } else {
+      Sweep(program, lists, nullptr, bands, limits.rows_written, code);
+      summary->WriteAlone(parsed.format, output, program.Name(), Version());
+    }
     output.Flush();
   } catch (const OutputFailed& failure) {
     if (failure.error == EPIPE) return code;

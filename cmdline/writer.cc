@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "cmdline/summary.h"
+
 namespace cmdline {
 
 void Output::Flush() {
@@ -11,6 +13,40 @@ void Output::Flush() {
   const bool ok = written == buffer_.size() && std::fflush(stream_) == 0;
   buffer_.clear();
   if (!ok) throw OutputFailed{errno};
+}
+
+// ---------------------------------------------------------------- text
+
+void AppendCsvField(Output& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.Append(text);
+    return;
+  }
+  out.Append('"');
+  for (char c : text) {
+    if (c == '"') out.Append('"');
+    out.Append(c);
+  }
+  out.Append('"');
+}
+
+void AppendJsonString(Output& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.Append('"');
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out.Append('\\');
+      out.Append(ch);
+    } else if (c < 0x20) {
+      out.Append("\\u00");
+      out.Append(kHex[c >> 4]);
+      out.Append(kHex[c & 15]);
+    } else {
+      out.Append(ch);
+    }
+  }
+  out.Append('"');
 }
 
 namespace {
@@ -78,7 +114,11 @@ class TableWriter : public Writer {
     out_.Append('\n');
   }
 
-  void End() override {}
+  void End() override {
+    if (!layout_.bands) return;
+    out_.Append('\n');
+    layout_.bands->WriteTable(out_);
+  }
 
  private:
   void WriteCell(std::string_view text, std::size_t k) {
@@ -154,23 +194,6 @@ class TableWriter : public Writer {
 
 // ---------------------------------------------------------------- CSV
 
-}  // namespace
-
-void AppendCsvField(Output& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.Append(text);
-    return;
-  }
-  out.Append('"');
-  for (char c : text) {
-    if (c == '"') out.Append('"');
-    out.Append(c);
-  }
-  out.Append('"');
-}
-
-namespace {
-
 class CsvWriter : public Writer {
  public:
   explicit CsvWriter(Output& out) : out_(out) {}
@@ -212,29 +235,6 @@ class CsvWriter : public Writer {
 
 // ---------------------------------------------------------------- JSON
 
-}  // namespace
-
-void AppendJsonString(Output& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.Append('"');
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out.Append('\\');
-      out.Append(ch);
-    } else if (c < 0x20) {
-      out.Append("\\u00");
-      out.Append(kHex[c >> 4]);
-      out.Append(kHex[c & 15]);
-    } else {
-      out.Append(ch);
-    }
-  }
-  out.Append('"');
-}
-
-namespace {
-
 class JsonWriter : public Writer {
  public:
   explicit JsonWriter(Output& out) : out_(out) {}
@@ -271,6 +271,11 @@ class JsonWriter : public Writer {
       if (!first) out_.Append(", ");
       first = false;
       AppendJsonString(out_, layout_.results[r].key);
+      if (layout_.results[r].plain) {
+        out_.Append(": ");
+        out_.Append(cell.value);
+        continue;
+      }
       out_.Append(": {\"value\": ");
       out_.Append(cell.value);
       out_.Append(", \"shown\": ");
@@ -280,7 +285,11 @@ class JsonWriter : public Writer {
     out_.Append("}}");
   }
 
-  void End() override { out_.Append(first_ ? "]}\n" : "\n]}\n"); }
+  void End() override {
+    out_.Append(first_ ? "]" : "\n]");
+    if (layout_.bands) layout_.bands->WriteJsonMembers(out_);
+    out_.Append("}\n");
+  }
 
  private:
   Output& out_;

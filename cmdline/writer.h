@@ -37,10 +37,12 @@ class Output {
   std::string buffer_;
 };
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
+// Text for the machine formats: a CSV field quoted where it must be, a JSON
+// string with its quotes and escapes.
 void AppendCsvField(Output& out, std::string_view text);
-// A JSON string with its quotes and escapes.
 void AppendJsonString(Output& out, std::string_view text);
+
+class BandSummary;
 
 // What every writer is told before the first row.
 struct Layout {
@@ -51,6 +53,9 @@ struct Layout {
   std::vector<std::size_t> varying;        // inputs with more than one value, in input order
   std::vector<std::size_t> shown_results;  // results the table shows, in column order
   std::size_t rows = 0;                    // how many rows will follow
+  // With a band plan: complete when the rows end; the table and JSON add it
+  // after them.
+  const BandSummary* bands = nullptr;
 };
 
 class Writer {

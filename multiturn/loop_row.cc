@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
+#include "cmdline/summary.h"
 #include "multiturn/arith.h"
 #include "multiturn/format_free.h"
 #include "multiturn/line_editor.h"
@@ -32,7 +34,7 @@ constexpr std::array<InputOption, 6> kInputs = {{
 }};
 
 // In the dialogue's print order.
-constexpr std::array<Column, 12> kResults = {{
+constexpr std::array<Column, 13> kResults = {{
     {"inductance_uh", "Inductance of loop", "L", "uH", 6},
     {"capacitance_pf", "Tuning capacitor", "C", "pF", 8, true},
     {"radiation_resistance_ohm", "Radiation resistance", "Rrad", "ohm", 10},
@@ -45,14 +47,16 @@ constexpr std::array<Column, 12> kResults = {{
     {"voltage_v", "Voltage at capacitor", "V", "V", 6, true},
     {"bandwidth_khz", "Bandwidth SWR 1:2", "BW", "kHz", 6, true},
     {"coupling_loop_cm", "Length of coupling loop", "Kloop", "cm", 5},
+    {"bandwidth_swr2_khz", "Bandwidth within SWR 2", "BW2", "kHz", 6, true, true},
 }};
+constexpr std::size_t kBandwidthSwr2 = 12;
 
 constexpr float LoopResults::*kResultFields[] = {
     &LoopResults::L, &LoopResults::C,   &LoopResults::Rr, &LoopResults::Rl,
     &LoopResults::XL, &LoopResults::Q,  &LoopResults::eta, &LoopResults::E,
     &LoopResults::I, &LoopResults::V,   &LoopResults::B,  &LoopResults::K,
 };
-static_assert(std::size(kResultFields) == kResults.size());
+static_assert(std::size(kResultFields) + 1 == kResults.size());
 
 // Material, conductor, turns, diameter, power, frequency fastest.
 constexpr std::array<std::size_t, 6> kOrder = {kMaterialInput, kConductorInput, kTurnsInput,
@@ -95,6 +99,7 @@ void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.present = true;
   cell.value = SingleText(value);
   cell.shown.assign(shown);
+  cell.number = value;
 }
 
 // The material's conductivity and the five entries, through the same
@@ -137,14 +142,22 @@ std::string_view CoilcalcProgram::Examples() const {
          "  The capacitor voltage at 1.5 kW, into a script:\n"
          "    coilcalc -f 14.1 -d 20 -n 1 -D 1m -p 1.5kW --format json |\n"
          "      jq '.rows[0].results.voltage_v.value'\n"
-         "  The frequencies a 10-150 pF capacitor tunes (the model already allows\n"
-         "  2 pF per metre of circumference across the gap; --stray adds the rest):\n"
+         "  The capacitor a loop needs over 40 m to 20 m:\n"
+         "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n"
+         "  The frequencies a 10-150 pF capacitor tunes and the bands it covers (the\n"
+         "  model allows 2 pF per metre of circumference already; --stray adds more):\n"
          "    coilcalc -d 22mm -n 1 -D 1m --capacitor 10:150\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }
 std::span<const cmdline::Column> CoilcalcProgram::Results() const { return kResults; }
 std::span<const std::size_t> CoilcalcProgram::Order() const { return kOrder; }
+
+// Its Q is the loaded Q, half the unloaded Q0 = XL / R, so that its current
+// sqrt(P Q / XL) is sqrt(P / 2R), 1/sqrt(2) of the RMS current sqrt(P / R) of
+// a matched loop, and its voltage sqrt(P XL Q) is 1/sqrt(2) of the RMS
+// voltage across the capacitor, half the peak.
+cmdline::RatingFactors CoilcalcProgram::Ratings() const { return {2.0, std::sqrt(2.0)}; }
 
 std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string& text) const {
   if (input == kMaterialInput) {
@@ -179,6 +192,7 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
     cell.present = true;
     cell.value = SingleText(values[i]);
     cell.shown = *texts[i];
+    cell.number = values[i];
   }
   try {
     const LoopOutcome outcome = EvaluateLoop(in, sigma);
@@ -187,10 +201,14 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
       row.message = "loop too big";
       return;
     }
-    for (std::size_t r = 0; r < kResults.size(); ++r) {
+    for (std::size_t r = 0; r < std::size(kResultFields); ++r) {
       const float v = outcome.results.*kResultFields[r];
       Fill(row.results[r], v, Shown(v));
     }
+    // "Bandwidth SWR 1:2" is F / Q with the loaded Q, half the unloaded Q0:
+    // 2F / Q0, the matched loop's half-power bandwidth, which lies at SWR
+    // 5.83. Within SWR 2 the bandwidth is F / Q0 times (2 - 1) / sqrt(2).
+    cmdline::FillPlain(row.results[kBandwidthSwr2], outcome.results.B / 2.0 * cmdline::SwrBandwidthFactor(2), 2);
   } catch (const ArithmeticFault& fault) {
     row.outcome = cmdline::Outcome::kFault;
     row.message = FaultMessage(fault.fault);

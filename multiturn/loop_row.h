@@ -22,6 +22,7 @@ class CoilcalcProgram : public cmdline::Program, public cmdline::Tunable {
   std::span<const std::size_t> Order() const override;
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+  cmdline::RatingFactors Ratings() const override;
 
   // The capacitance of steps 1 to 19 and the size test, without the later
   // steps: the tuning search.

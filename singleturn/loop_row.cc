@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdline/summary.h"
 #include "singleturn/fault_stop.h"
 #include "singleturn/line_input.h"
 #include "singleturn/real_text.h"
@@ -36,7 +37,7 @@ constexpr std::array<InputOption, 6> kInputs = {{
 }};
 
 // The results panel's order, then the two limits of the notice.
-constexpr std::array<Column, 17> kResults = {{
+constexpr std::array<Column, 18> kResults = {{
     {"electrical_length", "Electrical length of loop", "len", "wl", 6},
     {"inductance_uh", "Inductance of main loop", "L", "uH", 6},
     {"coupling_loop_m", "Coupling loop diameter", "Dc", "m", 5},
@@ -54,12 +55,13 @@ constexpr std::array<Column, 17> kResults = {{
     {"loss_s_points", "Loss relative to ideal loop", "loss", "S", 4},
     {"limit_frequency_mhz", "Half wavelength at frequency", "Flim", "MHz", 8},
     {"limit_perimeter_m", "Half wavelength at perimeter", "Plim", "m", 7},
+    {"bandwidth_swr2_khz", "Bandwidth within SWR 2", "BW2", "kHz", 6, true, true},
 }};
 
 enum Result : std::size_t {
   kElectricalLength, kInductance, kCouplingLoop, kTurnsRatio, kCapacitance, kCurrent, kVoltage,
   kQ, kBandwidth, kRadiation, kConductorLoss, kGroundLoss, kEfficiency, kLossDb, kLossS,
-  kLimitFrequency, kLimitPerimeter,
+  kLimitFrequency, kLimitPerimeter, kBandwidthSwr2,
 };
 
 // Shape, perimeter, conductor, height, power, frequency fastest.
@@ -112,6 +114,7 @@ void Fill(cmdline::Cell& cell, Real value, int16_t width, int16_t decimals) {
   cell.present = true;
   cell.value = RealValueText(value);
   cell.shown = Trimmed(FormatReal(value, width, decimals));
+  cell.number = value.ToDouble();
 }
 
 // Exact comparison of a decimal in "%.*Le" form with a long double, both
@@ -346,6 +349,8 @@ std::string_view HoopeffProgram::Examples() const {
          "  The efficiency into a script:\n"
          "    hoopeff -s C -P 2.6 -d 15 -H 1 -f 10.1 --format json |\n"
          "      jq '.rows[0].results.efficiency_percent.value'\n"
+         "  The band lines alone, over the HF bands of Region 1:\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --region 1 --summary\n"
          "  The frequencies a 10-150 pF capacitor with 5 pF of leads tunes (the\n"
          "  figure is the whole capacitance across the gap):\n"
          "    hoopeff -s O -P 3.5 -d 22 -H 1 --capacitor 10:150 --stray 5\n";
@@ -354,6 +359,12 @@ std::string_view HoopeffProgram::Examples() const {
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }
 std::span<const cmdline::Column> HoopeffProgram::Results() const { return kResults; }
 std::span<const std::size_t> HoopeffProgram::Order() const { return kOrder; }
+
+// Its current is sqrt(W / Rt), the RMS current of a matched loop, and its
+// voltage already the peak across the capacitor. In its line model the
+// capacitor carries I cos(theta / 2); the rating keeps the loop current, the
+// larger.
+cmdline::RatingFactors HoopeffProgram::Ratings() const { return {1.0, 1.0}; }
 
 std::optional<std::string> HoopeffProgram::Check(std::size_t input, std::string& text) const {
   if (input == kShapeInput) {
@@ -418,6 +429,9 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     Fill(r[kEfficiency], efficiency, kWidth, 2);
     Fill(r[kLossDb], model_.Ldb, kWidth, 1);
     Fill(r[kLossS], s_points, 4, 1);
+    // "Transmitting bandwidth" is F / Q0 with the unloaded Q0 = 2 pi F L / Rt,
+    // the matched loop's bandwidth where its SWR rises to 2.618.
+    cmdline::FillPlain(r[kBandwidthSwr2], model_.B.ToDouble() * cmdline::SwrBandwidthFactor(2), 2);
   } catch (const RealFault& fault) {
     for (cmdline::Cell& cell : r) cell.present = false;
     row.outcome = cmdline::Outcome::kFault;

@@ -25,6 +25,7 @@ class HoopeffProgram : public cmdline::Program, public cmdline::Tunable {
   std::span<const std::size_t> Order() const override;
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
+  cmdline::RatingFactors Ratings() const override;
 
   // The tuning capacitor setting from the whole evaluation, as the screens
   // evaluate before the half-wavelength test: the tuning search.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cmdline/bench/sweep_bench.h"
+#include "cmdline/summary.h"
 #include "multiturn/loop_model.h"
 #include "multiturn/loop_row.h"
 #include "multiturn/scan_number.h"
@@ -35,8 +36,9 @@ void BM_SnprintfBaseline(benchmark::State& state) {
       const float f = ConvertNumberEntry(text).value;
       const LoopResults r = EvaluateLoop({f, d, n, dcm, p}, sigma).results;
       const int len = std::snprintf(
-          line, sizeof line, "copper,%.9g,%.9g,%.9g,%.9g,%.9g,results,,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\r\n",
-          f, d, n, dcm, p, r.L, r.C, r.Rr, r.Rl, r.XL, r.Q, r.eta, r.E, r.I, r.V, r.B, r.K);
+          line, sizeof line, "copper,%.9g,%.9g,%.9g,%.9g,%.9g,results,,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.17g\r\n",
+          f, d, n, dcm, p, r.L, r.C, r.Rr, r.Rl, r.XL, r.Q, r.eta, r.E, r.I, r.V, r.B, r.K,
+          r.B / 2.0 * cmdline::SwrBandwidthFactor(2));
       std::fwrite(line, 1, static_cast<std::size_t>(len), sink);
     }
     std::fflush(sink);

@@ -84,7 +84,10 @@ Seen RunOptions(const std::string& material, const std::vector<std::string>& typ
   const nlohmann::json row = nlohmann::json::parse(c.out)["rows"][0];
   Seen seen{row["outcome"], row["message"], {}};
   if (seen.outcome == "results") {
-    for (const cmdline::Column& col : program.Results()) seen.figures.push_back(row["results"][std::string(col.key)]["shown"]);
+    for (const cmdline::Column& col : program.Results()) {
+      if (col.plain) continue;  // a figure of the command line's own
+      seen.figures.push_back(row["results"][std::string(col.key)]["shown"]);
+    }
   }
   return seen;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cmdline/bench/sweep_bench.h"
+#include "cmdline/summary.h"
 #include "singleturn/loop_model.h"
 #include "singleturn/loop_row.h"
 #include "singleturn/real_text.h"
@@ -38,11 +39,11 @@ void BM_SnprintfBaseline(benchmark::State& state) {
       const int len = std::snprintf(
           line, sizeof line,
           "circle,%.14g,%.14g,%.14g,%.14g,%.14g,results,,%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,"
-          "%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,,\r\n",
+          "%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,%.14g,,,%.17g\r\n",
           m.P.ToDouble(), m.d.ToDouble(), m.H.ToDouble(), m.F.ToDouble(), m.W.ToDouble(), m.E.ToDouble(),
           m.L.ToDouble(), m.Dc.ToDouble(), m.n.ToDouble(), m.Ct.ToDouble(), m.I.ToDouble(), m.V.ToDouble(),
           m.Q.ToDouble(), m.B.ToDouble(), m.Rr.ToDouble(), m.Rc.ToDouble(), m.Rg.ToDouble(), eff.ToDouble(),
-          m.Ldb.ToDouble(), s.ToDouble());
+          m.Ldb.ToDouble(), s.ToDouble(), m.B.ToDouble() * cmdline::SwrBandwidthFactor(2));
       std::fwrite(line, 1, static_cast<std::size_t>(len), sink);
     }
     std::fflush(sink);

@@ -1,0 +1,93 @@
+// What a band plan adds to the rows: one line per band (the tuning
+// capacitance over the band, the largest peak voltage across the capacitor
+// and RMS current in the loop, the bandwidth and efficiency ranges) and the
+// capacitor the loop needs over every chosen band. Also the plain numbers
+// of the command line's own figures.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdline/bands.h"
+#include "cmdline/row.h"
+#include "cmdline/writer.h"
+
+namespace cmdline {
+
+// The bandwidth of a loop matched to its feed line, between the two
+// frequencies where its SWR rises to `swr`, in units of f / Q0 with Q0 the
+// unloaded Q: (swr - 1) / sqrt(swr). Near resonance the loop's net reactance
+// is 2 Q0 R (f - f0) / f0; with the line's resistance equal to R the SWR is s
+// where that reactance is R (s - 1) / sqrt(s).
+double SwrBandwidthFactor(double swr);
+
+// The shortest plain decimal that reads back to `value` as a double.
+std::string PlainText(double value);
+// `value` with `decimals` decimals, rounded.
+std::string FixedText(double value, int decimals);
+
+// Fills a result of the command line's own: its number, its shortest text,
+// and what the table shows, with `decimals` decimals.
+void FillPlain(Cell& cell, double value, int decimals);
+
+// The band lines and the capacitor's requirement, gathered row by row (a
+// band plan is one loop: at most three rows a band, thirteen bands).
+class BandSummary {
+ public:
+  // `inputs` and `results` are the program's; `ratings` its factors.
+  BandSummary(const BandPlan& plan, std::span<const InputOption> inputs, std::span<const Column> results,
+              RatingFactors ratings);
+
+  std::string_view BandName(std::size_t band) const { return plan_.band(band).name; }
+
+  // One evaluated row of band `band` (before it carries its band and edge).
+  void Add(std::size_t band, Edge edge, const Row& row);
+
+  // After the rows of a table: the band lines and the requirement.
+  void WriteTable(Output& out) const;
+  // After the rows of a JSON document: its members "region",
+  // "band_summary" and "capacitor", each led by ", ".
+  void WriteJsonMembers(Output& out) const;
+  // The summary alone, in one format: the table with the loop's inputs
+  // above it, CSV with one row per band, or a JSON document.
+  void WriteAlone(Format format, Output& out, std::string_view program, std::string_view version) const;
+
+ private:
+  // A figure as a number, the machine formats' text and the table's text.
+  struct Figure {
+    bool set = false;
+    double number = 0;
+    std::string value, shown;
+  };
+  struct Line {
+    std::string low_mhz, high_mhz;
+    std::string message;  // why the band has no ranges; empty while it has
+    std::size_t results = 0;
+    Figure capacitance_min, capacitance_max, voltage_max, current_max;
+    Figure bandwidth_min, bandwidth_max, efficiency_min, efficiency_max;
+  };
+  bool Complete(const Line& line) const { return line.message.empty() && line.results == kRowsPerBand; }
+  // The capacitor over the bands with results at all their rows; the
+  // figures are null when no band has.
+  struct Requirement {
+    const Figure *capacitance_min = nullptr, *capacitance_max = nullptr;
+    const Figure *voltage_max = nullptr, *current_max = nullptr;
+    std::vector<std::string_view> covered, left_out;
+  };
+  Requirement Need() const;
+  void WriteInputsLine(Output& out) const;
+  void WriteCsv(Output& out) const;
+
+  const BandPlan& plan_;
+  std::span<const InputOption> inputs_;
+  std::vector<Line> lines_;
+  std::vector<Cell> loop_inputs_;  // the first row's inputs
+  std::size_t capacitance_, voltage_, current_, bandwidth_, efficiency_;
+  std::size_t frequency_input_ = 0, power_input_ = 0;
+  RatingFactors ratings_;
+};
+
+}  // namespace cmdline

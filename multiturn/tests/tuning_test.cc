@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmdline/decimal.h"
+#include "cmdline/tests/csv_reader.h"
 #include "cmdline/tests/run_capture.h"
 #include "cmdline/tuning.h"
 #include "multiturn/loop_model.h"
@@ -154,6 +155,73 @@ TEST(CoilcalcTuningTest, TheLaterStepsFaultIsReportedBesideTheRange) {
       << table.out;
 }
 
+TEST(CoilcalcTuningTest, TheBandsCoveredWorkedByHand) {
+  // Copper, 20 mm, one turn of 100 cm with 10 to 190 pF: 7.1715 to 24.9215
+  // MHz (each end checked above for its own case). Against the Region 2
+  // edges: 40 m (7 to 7.3) from 7.1715 up, 12 m (24.89 to 24.99) up to
+  // 24.9215, 30 m to 15 m whole, the rest outside.
+  const std::vector<std::string> loop = {"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:190"};
+  struct Want {
+    const char* band;
+    const char* coverage;
+    const char* from;
+    const char* to;
+  } want[] = {
+      {"160m", "none", "", ""},         {"80m", "none", "", ""},        {"60m", "none", "", ""},
+      {"40m", "part", "7.1715", "7.3"}, {"30m", "full", "10.1", "10.15"}, {"20m", "full", "14", "14.35"},
+      {"17m", "full", "18.068", "18.168"}, {"15m", "full", "21", "21.45"}, {"12m", "part", "24.89", "24.9215"},
+      {"10m", "none", "", ""},
+  };
+  const json t = Search(loop, {})["tuning"];
+  EXPECT_EQ(Text(t["lowest_mhz"]), "7.1715");
+  EXPECT_EQ(Text(t["highest_mhz"]), "24.9215");
+  ASSERT_EQ(t["bands"].size(), std::size(want));
+  CoilcalcProgram program;
+  std::vector<std::string> args = loop;
+  args.insert(args.end(), {"--format", "csv"});
+  const Captured csv = Capture(program, args);
+  ASSERT_EQ(csv.code, 0);
+  const auto records = cmdline::testing::ReadCsv(csv.out);
+  ASSERT_EQ(records.size(), std::size(want) + 1);
+  EXPECT_EQ(records[0], (std::vector<std::string>{"band", "low_mhz", "high_mhz", "coverage", "from_mhz", "to_mhz",
+                                                  "lowest_mhz", "highest_mhz"}));
+  const Captured table = Capture(program, loop);
+  for (std::size_t b = 0; b < std::size(want); ++b) {
+    SCOPED_TRACE(want[b].band);
+    const json& band = t["bands"][b];
+    EXPECT_EQ(band["band"], want[b].band);
+    EXPECT_EQ(band["coverage"], want[b].coverage);
+    EXPECT_EQ(records[b + 1][0], want[b].band);
+    EXPECT_EQ(records[b + 1][3], want[b].coverage);
+    EXPECT_EQ(records[b + 1][4], want[b].from);
+    EXPECT_EQ(records[b + 1][5], want[b].to);
+    EXPECT_EQ(records[b + 1][6], "7.1715");
+    if (std::string(want[b].coverage) == "none") {
+      EXPECT_FALSE(band.contains("from_mhz"));
+    } else {
+      EXPECT_EQ(Text(band["from_mhz"]), want[b].from);
+      EXPECT_EQ(Text(band["to_mhz"]), want[b].to);
+    }
+  }
+  EXPECT_NE(table.out.find("\n40m    7           7.3       part, 7.1715 to 7.3 MHz\n"), std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("\n30m    10.1        10.15     full\n"), std::string::npos);
+
+  // Region 1 ends 40 m at 7.2; --bands chooses the bands and yields no rows.
+  args = loop;
+  args.insert(args.end(), {"--bands", "40m,10m", "--region", "1", "--format", "json"});
+  const Captured region1 = Capture(program, args);
+  ASSERT_EQ(region1.code, 0) << region1.err;
+  const json doc = json::parse(region1.out);
+  EXPECT_FALSE(doc.contains("rows"));
+  const json& bands = doc["tuning"]["bands"];
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_EQ(bands[0]["coverage"], "part");
+  EXPECT_EQ(Text(bands[0]["from_mhz"]), "7.1715");
+  EXPECT_EQ(Text(bands[0]["to_mhz"]), "7.2");
+  EXPECT_EQ(bands[1]["coverage"], "none");
+}
+
 TEST(CoilcalcTuningTest, TheCapacitanceNeverRisesWithTheFrequency) {
   // Every grid step from 1 kHz to the size test: XL is cut, then C rounded,
   // both monotone, so C may stay but never rise.
@@ -208,6 +276,10 @@ TEST(CoilcalcTuningTest, UsageErrorsSayWhatAndWriteNothing) {
        "--frequency with --capacitor: the search sets the frequency"},
       {{"-d", "20", "-n", "5", "-D", "100", "--capacitor", "10:150"},
        "--turns '5': more than 4 turns (the dialogue asks again)"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--summary"},
+       "--summary goes with --bands, not with --capacitor"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--region", "4"},
+       "--region '4': give 1, 2 or 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -217,6 +289,17 @@ TEST(CoilcalcTuningTest, UsageErrorsSayWhatAndWriteNothing) {
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "coilcalc: " + std::string(c.message) + " (see coilcalc --help)\n");
   }
+}
+
+TEST(CoilcalcTuningTest, TheBuiltProgramSearchesIntoAPipe) {
+  const cmdline::testing::Captured c = cmdline::testing::RunBinary(
+      COILCALC_BINARY, {"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:190", "--bands", "40m"});
+  EXPECT_EQ(c.code, 0);
+  EXPECT_EQ(c.err, "");
+  EXPECT_NE(c.out.find("\nLowest   7.1715 MHz at 189.9 pF; below, 7.1714 MHz needs 190.1 pF\n"
+                       "Highest 24.9215 MHz at 10 pF; above, 24.9216 MHz needs 9.9 pF\n"),
+            std::string::npos)
+      << c.out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/tests/csv_reader.h"
 #include "cmdline/tests/run_capture.h"
 #include "singleturn/loop_row.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using cmdline::testing::Capture;
 using cmdline::testing::Captured;
+using cmdline::testing::ReadCsv;
 using nlohmann::json;
 
 TEST(HoopeffBandPlanTest, ASquareOnFortyMetresWorkedByHand) {
@@ -99,6 +101,29 @@ TEST(HoopeffBandPlanTest, TheBandsTakeThePlaceOfTheFrequency) {
   const Captured neither = Capture(program, {"-s", "C", "-P", "3", "-d", "22", "-H", "1"});
   EXPECT_EQ(neither.code, 2);
   EXPECT_EQ(neither.err, "hoopeff: --frequency is missing (see hoopeff --help)\n");
+}
+
+TEST(HoopeffBandPlanTest, BandRowsAreTheRowsOfTypingTheirFrequencies) {
+  HoopeffProgram program;
+  const std::vector<std::string> loop = {"-s", "T", "-P", "3", "-d", "15", "-H", "0.5", "--format", "csv"};
+  std::vector<std::string> banded = loop, typed = loop;
+  banded.insert(banded.end(), {"--bands", "80m,60m,6m", "--region", "3"});
+  typed.insert(typed.end(), {"-f", "3.5,3.7,3.9,5.3515,5.359,5.3665,50,52,54"});
+  const Captured b = Capture(program, banded);
+  const Captured t = Capture(program, typed);
+  ASSERT_EQ(b.code, 0) << b.err;
+  ASSERT_EQ(t.code, 0) << t.err;
+  const auto band_records = ReadCsv(b.out);
+  const auto typed_records = ReadCsv(t.out);
+  ASSERT_EQ(band_records.size(), 10u);
+  ASSERT_EQ(typed_records.size(), 10u);
+  for (std::size_t r = 0; r < band_records.size(); ++r) {
+    const std::vector<std::string> without(band_records[r].begin() + 2, band_records[r].end());
+    EXPECT_EQ(without, typed_records[r]) << "record " << r;
+  }
+  EXPECT_EQ(band_records[9][0], "6m");
+  EXPECT_EQ(band_records[9][1], "high");
+  EXPECT_EQ(band_records[9][8], "over_half_wavelength");  // 3 m at 54 MHz
 }
 
 }  // namespace

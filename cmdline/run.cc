@@ -15,10 +15,7 @@
 #include "cmdline/tuning_output.h"
 #include "cmdline/values.h"
 #include "cmdline/writer.h"
-
-#ifndef MAGLOOP_VERSION
-#define MAGLOOP_VERSION "0"
-#endif
+#include "magloop/version.h"
 
 namespace cmdline {
 namespace {
@@ -407,7 +404,7 @@ void Sweep(Program& program, const std::vector<ValueList>& lists, Writer* writer
 
 }  // namespace
 
-std::string_view Version() { return MAGLOOP_VERSION; }
+std::string_view Version() { return magloop::kVersion; }
 
 int RunCommandLine(Program& program, std::span<const char* const> args, std::FILE* out,
                    std::FILE* err, const RunLimits& limits) {

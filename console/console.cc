@@ -27,7 +27,7 @@ Key Console::ReadKey() {
   // display up to date for each one; the screen catches up as soon as the
   // program would really wait.
   if (!keys_.Waiting()) display_.Present(screen_);
-  if (display_.Gone()) return Key::End(0);
+  if (display_.Gone()) return Key::End(display_.GoneStatus());
   return keys_.Read();
 }
 

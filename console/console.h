@@ -52,6 +52,9 @@ class Display {
   // that went away); the program then gets the end of input at its next key
   // read, so that it ends through its normal path.
   virtual bool Gone() const { return false; }
+  // The end's status once Gone: 129 for a terminal that went away (as when
+  // the key source notices it first), 0 for a pipe or a file.
+  virtual int GoneStatus() const { return 0; }
 };
 
 class Console {

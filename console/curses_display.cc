@@ -25,8 +25,6 @@ namespace console {
 
 namespace {
 
-volatile sig_atomic_t window_changed = 0;
-
 // PC colour number -> ANSI colour number (the terminal's order: red is 1,
 // blue 4). The bright half keeps its +8.
 int AnsiColour(int pc) {
@@ -117,16 +115,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-wchar_t wide_glyphs[256];
-
 }  // namespace
 
-void NoteWindowChange() { window_changed = 1; }
-
-bool TakeWindowChange() {
-  if (!window_changed) return false;
-  window_changed = 0;
-  return true;
+std::string CursesDisplay::CannotDrive(std::string_view term) {
+  return "cannot drive this terminal (TERM=" + std::string(term) + "): a terminal with cursor addressing is needed";
 }
 
 bool CursesDisplay::Usable(const char* term) {
@@ -155,30 +147,50 @@ std::unique_ptr<CursesDisplay> CursesDisplay::Open(const char* term, FILE* out, 
 
 bool CursesDisplay::Start(const char* term, FILE* out, FILE* in, std::string* error) {
   const char* name = term ? term : "";
-  if (!Usable(name)) {
-    if (error) *error = std::string("cannot drive this terminal (TERM=") + name + "): a terminal with cursor addressing is needed";
+  if (!Usable(name) || !OpenScreen(name, out, in)) {
+    if (error) *error = CannotDrive(name);
     return false;
   }
+  KeepNormalScreen();
+  SetUpColourPairs();
+  ReadCursorStyle();
+  PrepareResetBytes();
+  return true;
+}
+
+bool CursesDisplay::OpenScreen(const char* name, FILE* out, FILE* in) {
   out_fd_ = fileno(out);
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   linux_console_ = std::strcmp(name, "linux") == 0 || std::strncmp(name, "linux-", 6) == 0;
-  for (int code = 0; code < 256; ++code) wide_glyphs[code] = DecodeGlyph(GlyphUtf8(static_cast<uint8_t>(code)));
+  for (int code = 0; code < 256; ++code) wide_glyphs_[code] = DecodeGlyph(GlyphUtf8(static_cast<uint8_t>(code)));
 
   // ncurses gets a descriptor of its own for the terminal: its first output
-  // (the alternate-screen switch among it) is sent away below.
-  int own_fd = dup(out_fd_);
-  ncurses_out_ = own_fd >= 0 ? fdopen(own_fd, "w") : nullptr;
+  // (the alternate-screen switch among it) is sent away by KeepNormalScreen.
+  own_fd_ = dup(out_fd_);
+  ncurses_out_ = own_fd_ >= 0 ? fdopen(own_fd_, "w") : nullptr;
   if (ncurses_out_ == nullptr) {
-    if (own_fd >= 0) close(own_fd);
-    if (error) *error = std::string("cannot drive this terminal (TERM=") + name + ")";
+    if (own_fd_ >= 0) close(own_fd_);
+    own_fd_ = -1;
     return false;
   }
   term_screen_ = newterm(name, ncurses_out_, in);
-  if (term_screen_ == nullptr) {
-    if (error) *error = std::string("cannot drive this terminal (TERM=") + name + ")";
-    return false;
-  }
+  if (term_screen_ == nullptr) return false;
   set_term(term_screen_);
+  lines_ = LINES;
+  cols_ = COLS;
+  front_.assign(kColumns * kRows, Cell{});
+
+  // Keys are decoded elsewhere; ncurses must not look at the input (no
+  // typeahead check in doupdate, no escape delay).
+  typeahead(-1);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  idlok(stdscr, FALSE);
+  return true;
+}
+
+void CursesDisplay::KeepNormalScreen() {
   // No alternate screen: the last screen must stay on the normal one when
   // the program has ended. newterm has already queued smcup, to go out with
   // the first refresh, and endwin would send rmcup. Blank both strings (in
@@ -204,59 +216,58 @@ bool CursesDisplay::Start(const char* term, FILE* out, FILE* in, std::string* er
     }
   }
   int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int keep_fd = dup(own_fd);
+  int keep_fd = dup(own_fd_);
   if (null_fd >= 0 && keep_fd >= 0) {
-    dup2(null_fd, own_fd);
+    dup2(null_fd, own_fd_);
     refresh();
-    dup2(keep_fd, own_fd);
+    dup2(keep_fd, own_fd_);
   }
   if (null_fd >= 0) close(null_fd);
   if (keep_fd >= 0) close(keep_fd);
   clearok(curscr, TRUE);
 
-  // Keys are decoded elsewhere; ncurses must not look at the input (no
-  // typeahead check in doupdate, no escape delay).
-  typeahead(-1);
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  idlok(stdscr, FALSE);
   // Application keypad: the terminfo key strings describe this mode.
   WriteRaw(CapString("smkx"));
   if (send_ascii_set) WriteRaw("\x1b(B");
+}
 
-  if (has_colors() && start_color() == OK) {
-    // Pair 0 stays the terminal's default colours. Otherwise endwin would
-    // blank the bottom row in the default colours, erasing the last
-    // screen's bottom line.
-    use_default_colors();
-    if (COLORS >= 16 && COLOR_PAIRS > 128) {
-      colours_ = 16;
-    } else if (COLOR_PAIRS >= 64) {
-      colours_ = 8;
-    }
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < colours_; ++fg) {
-        short pair = PairIndex(fg, bg, colours_);
-        if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
-      }
+void CursesDisplay::SetUpColourPairs() {
+  if (!has_colors() || start_color() != OK) return;
+  // Pair 0 stays the terminal's default colours. Otherwise endwin would
+  // blank the bottom row in the default colours, erasing the last screen's
+  // bottom line.
+  use_default_colors();
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    colours_ = 16;
+  } else if (COLOR_PAIRS >= 64) {
+    colours_ = 8;
   }
-  lines_ = LINES;
-  cols_ = COLS;
-  front_.assign(kColumns * kRows, Cell{});
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < colours_; ++fg) {
+      short pair = PairIndex(fg, bg, colours_);
+      if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+    }
+}
 
+void CursesDisplay::ReadCursorStyle() {
   // Terminals that describe a cursor style (xterm and its kin) show the two
   // shapes by it; elsewhere the normal and the very visible cursor stand in.
   cursor_style_ = CapString("Ss");
   cursor_style_reset_ = CapString("Se");
   if (cursor_style_reset_.empty()) cursor_style_.clear();
+}
 
+void CursesDisplay::PrepareResetBytes() {
   std::string sgr0 = CapString("sgr0");
   reset_bytes_ = sgr0.empty() ? std::string("\x1b[0m") : sgr0;
   reset_bytes_ += CapString("cnorm");
   reset_bytes_ += CapString("rmkx");
   reset_bytes_ += cursor_style_reset_;
-  return true;
+}
+
+int CursesDisplay::ShownRows() const {
+  // A smaller terminal keeps its last row for the notice.
+  return Fits() ? kRows : std::min(kRows, lines_ - 1);
 }
 
 CursesDisplay::~CursesDisplay() { Finish(); }
@@ -277,7 +288,7 @@ void CursesDisplay::PutCell(int col, int row, const Cell& cell) {
     attr |= A_REVERSE;  // a monochrome terminal: mark what has a background
   }
   if (utf8_) {
-    wchar_t wc[2] = {wide_glyphs[cell.ch], L'\0'};
+    wchar_t wc[2] = {wide_glyphs_[cell.ch], L'\0'};
     cchar_t cc;
     setcchar(&cc, wc, attr, pair, nullptr);
     mvadd_wch(row - 1, col - 1, &cc);
@@ -298,9 +309,8 @@ void CursesDisplay::ShowSizeNotice() {
 }
 
 void CursesDisplay::Redraw(const Screen& model, bool everything) {
-  bool fits = lines_ >= kRows && cols_ >= kColumns;
-  // A smaller terminal keeps its last row for the notice.
-  int shown_rows = fits ? kRows : std::min(kRows, lines_ - 1);
+  bool fits = Fits();
+  int shown_rows = ShownRows();
   int shown_cols = std::min(kColumns, cols_);
   for (int row = 1; row <= shown_rows; ++row) {
     for (int col = 1; col <= shown_cols; ++col) {
@@ -342,6 +352,14 @@ void CursesDisplay::Present(const Screen& model) {
   full_redraw_ = false;
   have_front_ = true;
   refresh();
+  NoteHangUp();
+}
+
+void CursesDisplay::NoteHangUp() {
+  // ncurses drops a failed write without a word; a hung-up terminal reports
+  // itself to poll, whatever events are asked for.
+  struct pollfd p = {out_fd_, 0, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
 }
 
 void CursesDisplay::Resize() {
@@ -391,7 +409,7 @@ void CursesDisplay::Pause(int milliseconds) {
     long elapsed = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
     if (elapsed >= milliseconds || PendingTermination() != 0) return;
     int rc = poll(nullptr, 0, static_cast<int>(milliseconds - elapsed));
-    if (rc < 0 && errno == EINTR && last_screen_ != nullptr && window_changed) Present(*last_screen_);
+    if (rc < 0 && errno == EINTR && last_screen_ != nullptr && WindowChangePending()) Present(*last_screen_);
     if (rc == 0) return;
   }
 }
@@ -409,8 +427,7 @@ void CursesDisplay::Finish(const Screen* last) {
           break;
         }
   }
-  int shown_rows = (lines_ >= kRows && cols_ >= kColumns) ? kRows : std::min(kRows, lines_ - 1);
-  used = std::min(used, shown_rows);
+  used = std::min(used, ShownRows());
   std::string cup = CapString("cup");
   std::string sgr0 = CapString("sgr0");
   std::string cnorm = CapString("cnorm");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -19,11 +20,6 @@
 struct screen;  // ncurses' SCREEN
 
 namespace console {
-
-// Async-signal-safe: notes a SIGWINCH. The display picks it up with
-// TakeWindowChange (the key source calls back while it waits).
-void NoteWindowChange();
-bool TakeWindowChange();
 
 class CursesDisplay : public Display {
  public:
@@ -50,7 +46,12 @@ class CursesDisplay : public Display {
   void StopTone() override;
   // Waits, redrawing on a resize meanwhile.
   void Pause(int milliseconds) override;
+  // Set when a write failed or, after an update, the terminal hung up.
   bool Gone() const override { return gone_; }
+  int GoneStatus() const override { return 129; }
+
+  // The one-line message for a terminal type this display cannot drive.
+  static std::string CannotDrive(std::string_view term);
 
   // Re-reads the terminal's size (after SIGWINCH) and redraws everything at
   // the next Present. Present calls it itself when a change was noted.
@@ -63,24 +64,35 @@ class CursesDisplay : public Display {
   // terminal's current modes (the key source's raw mode) those modes.
   void SaveTerminalModes();
 
-  int Colours() const { return colours_; }
-  bool Utf8() const { return utf8_; }
   // Bytes that put the terminal's pen, cursor and keypad back (SGR 0,
   // cursor visible, keypad off): what a crash handler writes.
   const std::string& ResetBytes() const { return reset_bytes_; }
-  int OutputFd() const { return out_fd_; }
 
  private:
   CursesDisplay() = default;
+  // The start, step by step: ncurses on a descriptor of its own, the normal
+  // screen kept (no alternate screen), the colour pairs, the terminal's
+  // cursor style, and the bytes that put the terminal back.
   bool Start(const char* term, FILE* out, FILE* in, std::string* error);
+  bool OpenScreen(const char* name, FILE* out, FILE* in);
+  void KeepNormalScreen();
+  void SetUpColourPairs();
+  void ReadCursorStyle();
+  void PrepareResetBytes();
+
+  // Whether the whole 80x25 screen fits the terminal; the model rows shown.
+  bool Fits() const { return lines_ >= kRows && cols_ >= kColumns; }
+  int ShownRows() const;
   void Redraw(const Screen& screen, bool everything);
   void PutCell(int col, int row, const Cell& cell);
   void ShowSizeNotice();
   void WriteRaw(const std::string& bytes);
+  void NoteHangUp();
 
   ::screen* term_screen_ = nullptr;
   FILE* ncurses_out_ = nullptr;  // ncurses' own stream on the terminal
   int out_fd_ = -1;
+  int own_fd_ = -1;              // ncurses_out_'s descriptor
   std::string cursor_style_;        // terminfo Ss: set the cursor's style
   std::string cursor_style_reset_;  // terminfo Se: the terminal's own style again
   bool cursor_styled_ = false;
@@ -98,6 +110,7 @@ class CursesDisplay : public Display {
   bool shape_known_ = false;
   std::string reset_bytes_;
   const Screen* last_screen_ = nullptr;  // for redraws on a resize in Pause
+  wchar_t wide_glyphs_[256] = {};        // PC code -> the glyph's code point
 };
 
 }  // namespace console

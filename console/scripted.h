@@ -1,5 +1,6 @@
 // The scripted console backend for tests and benchmarks: keys from a script,
-// every cell readable through the model, bells, tones and pauses recorded.
+// every cell readable through the model, the stream of writes, bells, tones
+// and pauses recorded.
 #pragma once
 
 #include <functional>
@@ -55,6 +56,12 @@ class ScriptedConsole : public KeySource, public Display {
   void StopTone() override { events_.push_back("stop-tone"); }
   void Pause(int milliseconds) override;
   void OnClear() override { events_.push_back("clear"); }
+  void OnWrite(std::string_view pc_text) override { stream_ += pc_text; }
+  void OnLineEnd() override { stream_ += "<LE>"; }
+  void OnWritePlain(std::string_view text) override {
+    stream_ += "<P>";
+    stream_ += text;
+  }
   bool OutputRedirected() const override { return output_redirected_; }
 
   // What was recorded.
@@ -65,6 +72,11 @@ class ScriptedConsole : public KeySource, public Display {
   // order: "bell", "tone 400 15", "stop-tone", "pause 100", "clear", "read".
   const std::vector<std::string>& events() const { return events_; }
   size_t KeysLeft() const { return script_.size() - next_; }
+  // Everything written, in order: the text of each write, "<LE>" for a line
+  // end and "<P>" before the text of each plain write. It keeps what the
+  // screen has scrolled away or a one-row window has blanked.
+  const std::string& stream() const { return stream_; }
+  void ClearStream() { stream_.clear(); }
 
   // Called with the screen each time the program waits for a key, before the
   // key is taken (for looking at intermediate screens).
@@ -80,6 +92,7 @@ class ScriptedConsole : public KeySource, public Display {
   int bells_ = 0;
   std::vector<ToneEvent> tones_;
   std::vector<std::string> events_;
+  std::string stream_;
   std::function<void(const Screen&)> on_read_;
 };
 

@@ -9,6 +9,7 @@ namespace {
 // stores and loads are safe on both sides.
 volatile std::sig_atomic_t g_interrupt = 0;
 volatile std::sig_atomic_t g_termination = 0;
+volatile std::sig_atomic_t g_window_change = 0;
 
 }  // namespace
 
@@ -17,6 +18,8 @@ void NoteInterrupt() { g_interrupt = 1; }
 void NoteTermination(int signal_number) {
   if (g_termination == 0) g_termination = signal_number;
 }
+
+void NoteWindowChange() { g_window_change = 1; }
 
 bool TakeInterrupt() {
   if (g_interrupt == 0) return false;
@@ -29,9 +32,18 @@ bool InterruptPending() { return g_interrupt != 0; }
 
 int PendingTermination() { return g_termination; }
 
+bool TakeWindowChange() {
+  if (g_window_change == 0) return false;
+  g_window_change = 0;
+  return true;
+}
+
+bool WindowChangePending() { return g_window_change != 0; }
+
 void ResetSignalFlags() {
   g_interrupt = 0;
   g_termination = 0;
+  g_window_change = 0;
 }
 
 }  // namespace console

@@ -14,6 +14,9 @@ void NoteInterrupt();
 // SIGQUIT). The first one noted is kept.
 void NoteTermination(int signal_number);
 
+// Async-signal-safe: notes a SIGWINCH (the terminal changed its size).
+void NoteWindowChange();
+
 // Whether a SIGINT came since the last call; clears the flag.
 bool TakeInterrupt();
 // Whether a SIGINT is noted, without taking it (for Waiting).
@@ -21,8 +24,13 @@ bool InterruptPending();
 // The signal number of a noted termination, 0 when none. Not cleared: once
 // the program is told to end, every later read is told the same.
 int PendingTermination();
+// Whether a SIGWINCH came since the last call; clears the flag. The key
+// source takes it while it waits and has the display redrawn.
+bool TakeWindowChange();
+// Whether a SIGWINCH is noted, without taking it.
+bool WindowChangePending();
 
-// Clears both flags (for tests, and for a console opened again in the same
+// Clears every flag (for tests, and for a console opened again in the same
 // process).
 void ResetSignalFlags();
 

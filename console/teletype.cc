@@ -23,6 +23,8 @@ constexpr int kSignalCheckMs = 50;
 
 }  // namespace
 
+StreamDisplay::StreamDisplay(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
+
 StreamDisplay::~StreamDisplay() { Flush(); }
 
 void StreamDisplay::Present(const Screen& screen) {

@@ -18,7 +18,7 @@ namespace console {
 // Flush and the destructor. The descriptor is not closed.
 class StreamDisplay : public Display {
  public:
-  explicit StreamDisplay(int fd) : fd_(fd) {}
+  explicit StreamDisplay(int fd);
   ~StreamDisplay() override;
   StreamDisplay(const StreamDisplay&) = delete;
   StreamDisplay& operator=(const StreamDisplay&) = delete;
@@ -42,6 +42,8 @@ class StreamDisplay : public Display {
   // later output is dropped. Needs SIGPIPE ignored, or the first write to a
   // closed pipe kills the process instead.
   bool Gone() const override { return gone_; }
+  // 129 when the stream is a terminal (TERM=dumb): it went away.
+  int GoneStatus() const override { return terminal_ ? 129 : 0; }
 
   // Writes out what is buffered.
   void Flush();
@@ -49,6 +51,7 @@ class StreamDisplay : public Display {
  private:
   void Put(std::string_view bytes);
   int fd_;
+  bool terminal_;
   std::string buffer_;
   bool gone_ = false;
 };

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -157,9 +158,6 @@ std::string TermName() {
   return term ? term : "";
 }
 
-std::string CannotDrive(const std::string& term) {
-  return "cannot drive this terminal (TERM=" + term + "): a terminal with cursor addressing is needed";
-}
 
 }  // namespace
 
@@ -180,7 +178,7 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
     display_out = stdout;
   } else if (!options.allow_teletype) {
     if (out_tty) {
-      if (error) *error = CannotDrive(term);
+      if (error) *error = CursesDisplay::CannotDrive(term);
       return nullptr;
     }
     if (!terminal->OpenTty()) {
@@ -188,7 +186,7 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
       return nullptr;
     }
     if (!term_ok) {
-      if (error) *error = CannotDrive(term);
+      if (error) *error = CursesDisplay::CannotDrive(term);
       return nullptr;
     }
     display_fd = terminal->tty_fd_;
@@ -220,7 +218,10 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
   }
   if (key_fd >= 0) {
     terminal->tty_keys_ = std::make_unique<TtyKeySource>(key_fd);
-    terminal->tty_keys_->EnterRawMode();
+    if (!terminal->tty_keys_->EnterRawMode()) {
+      if (error) *error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+      return nullptr;
+    }
     if (terminal->curses_) terminal->tty_keys_->AddTerminfoKeys();
   } else {
     terminal->line_keys_ = std::make_unique<LineKeySource>(STDIN_FILENO);

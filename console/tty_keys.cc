@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <string>
 
-#include "console/curses_display.h"
 #include "console/signals.h"
 
 // term.h last: it defines macros named like capabilities.

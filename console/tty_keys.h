@@ -30,7 +30,6 @@ class TtyKeySource : public KeySource {
   // Adds the key strings of the current terminfo entry (setupterm done) to
   // the decoder: arrows, Home, End, PgUp, PgDn, Ins, Del, F1..F12, Shift+Tab.
   void AddTerminfoKeys();
-  KeyDecoder& decoder() { return decoder_; }
 
   // Called while waiting whenever a SIGWINCH was noted (redraw the display).
   void OnWindowChange(std::function<void()> hook) { on_window_change_ = std::move(hook); }

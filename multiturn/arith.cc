@@ -55,12 +55,6 @@ float StoreSingle(Extended x, int site) {
   return f;
 }
 
-double StoreDouble(Extended x, int site) {
-  const double d = static_cast<double>(x);
-  if (!std::isfinite(d)) RaiseFault(Fault::kOverflow, site);
-  return d;
-}
-
 Extended RoundedTo(Extended x, int decimals) {
   const Extended scale = PowerOfTen(decimals);
   return std::floor(x * scale + 0.5L) / scale;

@@ -35,16 +35,18 @@ enum class Fault {
 std::string_view FaultMessage(Fault fault);
 
 // Thrown by the arithmetic. `site` tells which operation met the fault (the
-// model's step number, or one of the kSite constants), so that the fault
+// model's step number, or one of the site:: constants), so that the fault
 // stop can name the same location for the same site in every run.
 struct ArithmeticFault {
   Fault fault;
   int site;
 };
 
-// The site of a fault met by the text-to-number rule, outside the model's
-// numbered steps.
-inline constexpr int kSiteTextToNumber = 90;
+// Fault sites outside the model's numbered steps (1..27).
+namespace site {
+// A fault met by the text-to-number rule.
+inline constexpr int kTextToNumber = 90;
+}  // namespace site
 
 // Throws ArithmeticFault{fault, site}.
 [[noreturn]] void RaiseFault(Fault fault, int site);
@@ -64,9 +66,6 @@ Extended NaturalLog(Extended x, int site);
 // by an earlier operation, is kOverflow. Too small a value is stored as a
 // denormal or zero without a fault.
 float StoreSingle(Extended x, int site);
-
-// Rounds to the nearest double for storing, with the same fault rule.
-double StoreDouble(Extended x, int site);
 
 // floor(x * 10^k + 0.5) / 10^k with every operation in extended: a half
 // goes up, towards plus infinity. 10^k is exact for the k used (0..5).

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/colours.h"
 #include "multiturn/arith.h"
 #include "multiturn/entry.h"
 #include "multiturn/fault_stop.h"
@@ -12,10 +13,10 @@
 namespace multiturn {
 namespace {
 
-constexpr int kYellow = 14;
-constexpr int kBlue = 1;
-constexpr int kLightGrey = 7;
-constexpr int kBlack = 0;
+using console::kBlack;
+using console::kBlue;
+using console::kLightGrey;
+using console::kYellow;
 
 constexpr int kTooBigToneHz = 400;
 constexpr int kTooBigToneTicks = 15;
@@ -75,7 +76,7 @@ float SelectMaterialNumber(Session& session) {
     for (std::string_view line : kBanner) PrintTextLine(session, line);
     for (std::string_view line : kMenu) PrintTextLine(session, line);
     const std::string text = ReadTextEntry(session, "Selection  = ");
-    const float number = StoreSingle(TextToNumber(text), kSiteTextToNumber);
+    const float number = StoreSingle(TextToNumber(text), site::kTextToNumber);
     PrintTextLine(session, kSeparator);
     if (!(number < 1) && !(number > 3)) return number;
     ClearScreen(session);

@@ -6,23 +6,23 @@
 #include <string>
 #include <string_view>
 
-#include "multiturn/line_output.h"
+#include "console/program_end.h"
+#include "multiturn/session.h"
 
 namespace multiturn {
 
-// Thrown to end the run; carries the exit code up to the caller of
-// RunCoilcalc. Nothing below RunCoilcalc ends the process.
-struct ProgramEnd {
-  int exit_code;
-};
+// Thrown to end the run; carries the exit code up to RunCoilcalc.
+using console::ProgramEnd;
 
 // Where the fault message says the fault happened: "SSSS:OOOO" in upper-case
 // hexadecimal. The same site always gives the same location, and different
 // sites give different ones, so two reports can be told apart.
 std::string FaultLocation(int site);
 
-// The fault site of the end of a redirected input during an entry.
-inline constexpr int kInputEndSite = 0x40;
+namespace site {
+// The end of a redirected input during an entry.
+inline constexpr int kInputEnd = 0x40;
+}  // namespace site
 
 // How long the fault stop waits before it drops the keys typed ahead: long
 // enough for a key still held at the fault to be released.

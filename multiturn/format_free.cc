@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <iterator>
 
 namespace multiturn {
 
@@ -27,9 +28,15 @@ constexpr uint64_t kPow10[] = {1ull,
                                10000000000000000ull,
                                100000000000000000ull};
 
+constexpr int kPow10Count = static_cast<int>(std::size(kPow10));
+// The widest number counted or scaled here is the 17-digit leading part of a
+// single's exact value: the table must reach 10^17.
+static_assert(kPow10Count == 18 && kPow10[kPow10Count - 1] == 100000000000000000ull);
+
+// Digits of v; a value beyond the table counts as the table's widest.
 int DigitCount(uint64_t v) {
   int n = 1;
-  while (n < 20 && v >= kPow10[n]) ++n;
+  while (n < kPow10Count && v >= kPow10[n]) ++n;
   return n;
 }
 

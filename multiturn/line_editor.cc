@@ -314,7 +314,7 @@ class LineEditor {
 
   [[noreturn]] void InputEnd(int status) {
     if (status == 0 && con_.InputRedirected())
-      FaultStop(session_, FaultMessage(Fault::kInputPastEndOfFile), FaultLocation(kInputEndSite));
+      FaultStop(session_, FaultMessage(Fault::kInputPastEndOfFile), FaultLocation(site::kInputEnd));
     // Nobody is left to type: a finished script, a signal, a lost terminal.
     con_.StopTone();
     con_.Present();

@@ -5,22 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "multiturn/session.h"
 
 namespace multiturn {
 
 // The scrolling text area of the dialogue. Row 25 lies outside it: line
 // output never reaches that row, which belongs to the function-key line.
 inline constexpr int kTextRows = 24;
-
-// What the dialogue keeps about its screen beyond the console itself.
-struct Session {
-  explicit Session(console::Console& c) : console(c) {}
-  console::Console& console;
-  // Whether Ctrl+T has put the function-key line on row 25. It outlives the
-  // entry that switched it, so every later entry and clear keeps it.
-  bool key_line_shown = false;
-};
 
 // Makes rows 1 to 24 the console's window, so that the console's own
 // wrapping and scrolling are the dialogue's.

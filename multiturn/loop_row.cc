@@ -107,7 +107,7 @@ void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
 float Convert(std::span<const std::string* const> texts, LoopInputs& in, float* values) {
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
   // The menu's answer goes through the text entry's number rule, as typed.
-  const float number = StoreSingle(TextToNumber(material->typed), kSiteTextToNumber);
+  const float number = StoreSingle(TextToNumber(material->typed), site::kTextToNumber);
   for (std::size_t i = kFrequencyInput; i <= kPowerInput; ++i) values[i] = ConvertNumberEntry(*texts[i]).value;
   in.F = values[kFrequencyInput];
   in.d = values[kConductorInput];

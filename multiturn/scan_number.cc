@@ -248,7 +248,7 @@ TextEntry ConvertTextEntry(std::string_view line) {
 
 double TextToNumber(std::string_view text) {
   const ScannedNumber scanned = ScanNumber(text, 0);
-  if (scanned.fault) RaiseFault(*scanned.fault, kSiteTextToNumber);
+  if (scanned.fault) RaiseFault(*scanned.fault, site::kTextToNumber);
   return scanned.value;
 }
 

@@ -58,7 +58,7 @@ TextEntry ConvertTextEntry(std::string_view line);
 
 // The leading number of a text, 0 if it has none; whatever follows the
 // number is ignored. Its faults throw ArithmeticFault (site
-// kSiteTextToNumber): there is no entry to repeat.
+// site::kTextToNumber): there is no entry to repeat.
 double TextToNumber(std::string_view text);
 
 }  // namespace multiturn

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/program_end.h"
 
 namespace singleturn {
 
-// Thrown to end the run; RunHoopeff catches it and returns `code`.
-struct ProgramEnd {
-  int code;
-};
+// Thrown to end the run; RunHoopeff catches it and returns its exit code.
+using console::ProgramEnd;
 
 // An entry whose text is not a number. The arithmetic's fault numbers (200,
 // 205, 207) come with RealFault; all of them are also the exit codes.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/colours.h"
 #include "singleturn/fault_stop.h"
 #include "singleturn/line_input.h"
 #include "singleturn/loop_model.h"
@@ -11,17 +12,16 @@
 namespace singleturn {
 namespace {
 
-// Colours of the 16-colour text palette.
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kGreen = 2;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
+using console::kBlack;
+using console::kBlue;
+using console::kGreen;
+using console::kLightCyan;
+using console::kLightGreen;
+using console::kLightGrey;
+using console::kLightMagenta;
+using console::kRed;
+using console::kWhite;
+using console::kYellow;
 
 // Screen regions as left, top, right, bottom.
 struct Region {
@@ -383,7 +383,7 @@ int RunHoopeff(console::Console& console) {
   try {
     Hoopeff(console).Run();
   } catch (const ProgramEnd& end) {
-    return end.code;
+    return end.exit_code;
   }
 }
 

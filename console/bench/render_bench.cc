@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "console/colours.h"
 #include "console/curses_display.h"
 #include "console/glyphs.h"
 #include "console/screen.h"
@@ -77,7 +78,7 @@ void MakeScreens(int k, Screen& a, Screen& b) {
     card(b, 15, 4, 'a');
     b.MoveCursor(1, 12);
     b.Write("\xc9\xcd\xcd\xbb\xb0\xb1\xb2\xdb");
-    b.SetColours(10, 0);
+    b.SetColours(console::kLightGreen, console::kBlack);
     b.MoveCursor(1, 13);
     b.Write(std::string(80, '\xc4'));
     // The bottom-right cell too.
@@ -91,7 +92,7 @@ void MakeScreens(int k, Screen& a, Screen& b) {
   card(b, 14, 1, 'A');
   // k cells in the middle of row 12, an echoed entry: other characters in
   // another colour.
-  b.SetColours(15, 2);
+  b.SetColours(console::kWhite, console::kGreen);
   b.MoveCursor(30, 12);
   b.Write(std::string(static_cast<size_t>(k), '7'));
 }

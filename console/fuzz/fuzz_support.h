@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/scripted.h"
@@ -77,14 +79,25 @@ inline KeyScript ScriptFromBytes(const uint8_t* data, size_t size) {
   return out;
 }
 
-// Every cell in the palette: foreground 0..15, background 0..7; the cursor
-// on the screen.
-inline void CheckScreen(const console::Screen& screen) {
+// A foreground on a background.
+struct ColourPair {
+  int fg, bg;
+};
+// The colour pairs a program writes in.
+using ColourPairs = std::vector<ColourPair>;
+
+// Every cell in one of the program's own colour pairs (the model keeps any
+// colour within the palette by itself; what can break is a cell written in
+// a pair the program never sets, by output through the wrong window or with
+// colours left over); the cursor on the screen.
+inline void CheckScreen(const console::Screen& screen, const ColourPairs& pairs) {
   for (int row = 1; row <= console::kRows; ++row) {
     for (int col = 1; col <= console::kColumns; ++col) {
       const console::Cell& cell = screen.At(col, row);
-      if (cell.fg > 15 || cell.bg > 7) {
-        Fail("a colour outside the palette",
+      bool known = false;
+      for (const ColourPair& pair : pairs) known = known || (cell.fg == pair.fg && cell.bg == pair.bg);
+      if (!known) {
+        Fail("a cell in colours the program does not use",
              "row " + std::to_string(row) + " col " + std::to_string(col) + " fg " +
                  std::to_string(cell.fg) + " bg " + std::to_string(cell.bg));
       }
@@ -106,10 +119,11 @@ class ProgramWatch {
   static constexpr int kMaxReadsAfterEnd = 0;
   enum class ScreenChecks { kAtEveryRead, kNone };
 
-  explicit ProgramWatch(console::ScriptedConsole& sc, ScreenChecks checks = ScreenChecks::kAtEveryRead) : sc_(sc) {
+  ProgramWatch(console::ScriptedConsole& sc, ColourPairs pairs, ScreenChecks checks = ScreenChecks::kAtEveryRead)
+      : sc_(sc), pairs_(std::move(pairs)) {
     sc_.OnRead([this, checks](const console::Screen& screen) {
       if (checks == ScreenChecks::kAtEveryRead && screen.Generation() != checked_generation_) {
-        CheckScreen(screen);
+        CheckScreen(screen, pairs_);
         checked_generation_ = screen.Generation();
       }
       if (sc_.KeysLeft() == 0 && ++reads_after_end_ > kMaxReadsAfterEnd)
@@ -119,6 +133,7 @@ class ProgramWatch {
 
  private:
   console::ScriptedConsole& sc_;
+  ColourPairs pairs_;
   uint64_t checked_generation_ = ~uint64_t{0};
   int reads_after_end_ = 0;
 };

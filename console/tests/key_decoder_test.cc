@@ -6,16 +6,9 @@
 #include <random>
 #include <vector>
 
-namespace console {
+#include "console/tests/test_support.h"
 
-void PrintTo(const Key& key, std::ostream* os) {
-  switch (key.kind) {
-    case Key::Kind::kChar: *os << "Char(" << int(key.code) << ")"; break;
-    case Key::Kind::kScan: *os << "Scan(" << int(key.code) << ")"; break;
-    case Key::Kind::kBreak: *os << "Break"; break;
-    case Key::Kind::kEnd: *os << "End(" << key.status << ")"; break;
-  }
-}
+namespace console {
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/colours.h"
 #include "console/terminal.h"
 
 namespace {
@@ -26,28 +27,28 @@ std::string Describe(const console::Key& key) {
 }
 
 void DrawTestCard(console::Console& con) {
-  con.SetColours(7, 0);
+  con.SetColours(console::kLightGrey, console::kBlack);
   con.Clear();
-  con.SetColours(14, 1);
+  con.SetColours(console::kYellow, console::kBlue);
   con.Write("PROBE yellow on blue");
   con.MoveCursor(1, 2);
-  con.SetColours(10, 0);
+  con.SetColours(console::kLightGreen, console::kBlack);
   con.Write("\x01\x0e\x1b\xc4\xdb\x7f\xb0");  // smiley, note, arrow, line, block, house, shade
   con.MoveCursor(1, 3);
-  con.SetColours(15, 4);
+  con.SetColours(console::kWhite, console::kRed);
   con.Write("white/red");
-  con.SetColours(0, 7);
+  con.SetColours(console::kBlack, console::kLightGrey);
   con.Write("black/grey");
-  con.SetColours(13, 2);
+  con.SetColours(console::kLightMagenta, console::kGreen);
   con.Write("magenta/green");
-  con.SetColours(6, 3);
+  con.SetColours(console::kBrown, console::kCyan);
   con.Write("brown/cyan");
-  con.SetColours(9, 5);
+  con.SetColours(console::kLightBlue, console::kMagenta);
   con.Write("ltblue/magenta");
   con.MoveCursor(1, 25);
-  con.SetColours(11, 6);
+  con.SetColours(console::kLightCyan, console::kBrown);
   con.Write("last row");
-  con.SetColours(7, 0);
+  con.SetColours(console::kLightGrey, console::kBlack);
   con.MoveCursor(1, 4);
   con.Write("ready");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/colours.h"
+
 namespace console {
 namespace {
 
@@ -15,10 +17,10 @@ TEST(ScreenTest, StartsBlankGreyOnBlackWithCursorTopLeft) {
 
 TEST(ScreenTest, WriteWrapsAtWindowsLastColumnAndScrollsInsideWindow) {
   Screen s;
-  s.SetColours(14, 1);
+  s.SetColours(console::kYellow, console::kBlue);
   s.Clear();
   s.SetWindow(11, 3, 15, 4);  // 5 columns, 2 rows
-  s.SetColours(15, 4);
+  s.SetColours(console::kWhite, console::kRed);
   s.Write("abcdefgh");
   EXPECT_EQ(s.RowText(3), "          abcde");
   EXPECT_EQ(s.RowText(4), "          fgh");
@@ -38,7 +40,7 @@ TEST(ScreenTest, WriteWrapsAtWindowsLastColumnAndScrollsInsideWindow) {
 TEST(ScreenTest, OneRowWindowLineEndBlanksTheRow) {
   Screen s;
   s.SetWindow(1, 25, 80, 25);
-  s.SetColours(14, 4);
+  s.SetColours(console::kYellow, console::kRed);
   s.Clear();
   s.Write(" Enter perimeter");
   s.LineEnd();
@@ -68,13 +70,13 @@ TEST(ScreenTest, ScrollAreaOfTwentyFourRowsKeepsRowTwentyFive) {
 
 TEST(ScreenTest, PlainOutputIgnoresWindowKeepsColoursAndScrollsAllRows) {
   Screen s;
-  s.SetColours(14, 1);
+  s.SetColours(console::kYellow, console::kBlue);
   s.Clear();
   s.SetWindow(1, 8, 80, 24);
-  s.SetColours(11, 0);
+  s.SetColours(console::kLightCyan, console::kBlack);
   s.Clear();
   s.SetWindow(1, 25, 80, 25);
-  s.SetColours(14, 4);
+  s.SetColours(console::kYellow, console::kRed);
   s.Clear();
   s.Write("typed");
   s.LineEnd();  // the prompt row scrolls blank; cursor at its column 1

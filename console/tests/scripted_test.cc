@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "console/colours.h"
+
 namespace console {
 namespace {
 
@@ -53,7 +55,7 @@ TEST(ScriptedConsoleTest, DiscardStopsAtWaitAndEndRepeats) {
 TEST(ScriptedConsoleTest, RecordsSpeakerAndConsoleWritesReachTheModel) {
   ScriptedConsole sc;
   Console& con = sc.console();
-  con.SetColours(14, 1);
+  con.SetColours(console::kYellow, console::kBlue);
   con.Clear();
   con.Write("Selection  = ? ");
   con.Bell();

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/signals.h"
+#include "console/tests/test_support.h"
 
 namespace console {
-
-void PrintTo(const Key& key, std::ostream* os);
 
 namespace {
 
@@ -218,7 +218,7 @@ TEST(StreamDisplayTest, ConsoleWritesThroughTheStream) {
   LineKeySource keys(input.fd);
   StreamDisplay display(pipe.write_fd);
   Console console(keys, display);
-  console.SetColours(14, 1);
+  console.SetColours(console::kYellow, console::kBlue);
   console.Clear();
   console.Write("Selection  = ? ");
   EXPECT_EQ(console.ReadKey(), C('3'));

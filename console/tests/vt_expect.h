@@ -21,17 +21,17 @@ inline void ExpectTerminalRestored(const VtSession& s) {
   EXPECT_FALSE(s.EverOnAltScreen());
 }
 
-// Types `key` until the program ends: the fault stop and the break drop the
-// keys typed during their short pause, so the first key may be lost by
-// design.
-inline ExitStatus PressKeyUntilExit(VtSession& s, std::string_view key) {
-  ExitStatus status;
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.Type(key);
-    status = s.WaitExit(250);
-    if (!status.timed_out) break;
+// Types `key` once the program waits for it, and waits for the end: the
+// fault stop and the break drop the keys typed during their short pause, so
+// a key typed earlier would be lost by design.
+inline ExitStatus PressKeyAtKeyWait(VtSession& s, std::string_view key, int timeout_ms = 10000) {
+  if (!s.WaitBlockedOnInput(timeout_ms)) {
+    ExitStatus status = s.WaitExit(0);
+    if (status.timed_out) ADD_FAILURE() << "the program never waited for a key";
+    return status;
   }
-  return status;
+  s.Type(key);
+  return s.WaitExit(timeout_ms);
 }
 
 }  // namespace console::vt

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "console/glyphs.h"
@@ -324,14 +326,35 @@ bool VtSession::WaitForRow(int row, std::string_view text, int timeout_ms) {
   return WaitUntil([&] { return RowCodes(row).find(text) != std::string::npos; }, timeout_ms);
 }
 
-bool VtSession::WaitQuiet(int quiet_ms, int timeout_ms) {
-  long deadline = NowMs() + timeout_ms;
-  while (NowMs() < deadline) {
-    if (!Pump(quiet_ms)) return true;
-    while (Pump(0)) {
-    }
+namespace {
+
+// Whether the process sleeps in a read, or in a poll or select over at
+// least one descriptor: /proc/PID/syscall gives the call's number and its
+// arguments while it is blocked in one.
+bool BlockedOnInput(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  const size_t name_end = fields.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= fields.size() || fields[name_end + 2] != 'S') return false;
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string arg0, arg1, arg2;
+  if (!(call >> number >> arg0 >> arg1 >> arg2)) return false;
+  auto value = [](const std::string& hex) { return std::stoul(hex, nullptr, 16); };
+  switch (number) {
+    case SYS_read: return true;
+    case SYS_poll: case SYS_ppoll: return value(arg1) > 0;
+    case SYS_select: case SYS_pselect6: return value(arg0) > 0;
+    default: return false;
   }
-  return false;
+}
+
+}  // namespace
+
+bool VtSession::WaitBlockedOnInput(int timeout_ms) {
+  if (pid_ <= 0) return false;
+  return WaitUntil([&] { return !reaped_ && BlockedOnInput(pid_); }, timeout_ms) && !reaped_;
 }
 
 uint8_t VtSession::CellCode(int col, int row) const {
@@ -372,9 +395,9 @@ Colours VtSession::CellColours(int col, int row) const {
     if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return PcColour(c.indexed.idx);
     return -1;  // a colour outside the 16: shows as an impossible number
   };
-  Colours colours{colour(cell.fg, 7), colour(cell.bg, 0)};
+  Colours colours{colour(cell.fg, kLightGrey), colour(cell.bg, kBlack)};
   if (cell.attrs.reverse) std::swap(colours.fg, colours.bg);
-  if (cell.attrs.bold && colours.fg >= 0 && colours.fg < 8) colours.fg += 8;
+  if (cell.attrs.bold && colours.fg >= 0 && colours.fg < kBright) colours.fg += kBright;
   return colours;
 }
 

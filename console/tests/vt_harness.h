@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/colours.h"
+
 namespace console::vt {
 
 struct StartOptions {
@@ -53,8 +55,8 @@ struct ExitStatus {
 
 // PC colours of one cell.
 struct Colours {
-  int fg = 7;
-  int bg = 0;
+  int fg = kLightGrey;
+  int bg = kBlack;
   friend bool operator==(const Colours&, const Colours&) = default;
 };
 
@@ -81,9 +83,13 @@ class VtSession {
   // Polls until `done()` holds; `done` is evaluated after each chunk of
   // output (and once at the start).
   bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
-  // Polls until no output came for `quiet_ms`; false when output kept coming
-  // for `timeout_ms`.
-  bool WaitQuiet(int quiet_ms = 100, int timeout_ms = 5000);
+  // Polls until the child sleeps in a wait for input on a descriptor (a
+  // read, or a poll or select over at least one descriptor), as a program
+  // does that waits for its keyboard; a wait on no descriptor (a pause) does
+  // not count. Output is read meanwhile. False on timeout or when the child
+  // ended. (Without session_leader the child is the stand-in, which never
+  // waits for input.)
+  bool WaitBlockedOnInput(int timeout_ms = 5000);
 
   // Reading the screen; columns and rows count from 1.
   // PC code of a cell: its glyph mapped back (PcCodeForUnicode). An empty

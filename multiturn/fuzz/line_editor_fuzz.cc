@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/fuzz/fuzz_support.h"
 #include "console/scripted.h"
 #include "multiturn/entry.h"
@@ -39,6 +40,9 @@ void CheckBottomRow(const console::Screen& screen) {
   Check(row.empty() || row == kKeyLine, "the bottom row holds something else than the key line", row);
 }
 
+// The entries write in the colours the screen was cleared in, and only those.
+const fuzzing::ColourPairs kPairs = {{console::kYellow, console::kBlue}};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::ScriptedConsole sc(keys.script);
   // The screen is checked after each entry rather than at every key, which
   // would cost more than the editing itself.
-  fuzzing::ProgramWatch watch(sc, fuzzing::ProgramWatch::ScreenChecks::kNone);
+  fuzzing::ProgramWatch watch(sc, kPairs, fuzzing::ProgramWatch::ScreenChecks::kNone);
   multiturn::Session session(sc.console());
   multiturn::UseTextArea(session);
-  sc.console().SetColours(14, 1);
+  sc.console().SetColours(console::kYellow, console::kBlue);
   multiturn::ClearScreen(session);
 
   try {
@@ -77,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       CheckBottomRow(sc.screen());
-      fuzzing::CheckScreen(sc.screen());
+      fuzzing::CheckScreen(sc.screen(), kPairs);
     }
   } catch (const multiturn::ProgramEnd& end) {
     Check(end.exit_code == 0, "an end other than 0", std::to_string(end.exit_code));
   }
-  fuzzing::CheckScreen(sc.screen());
+  fuzzing::CheckScreen(sc.screen(), kPairs);
   return 0;
 }

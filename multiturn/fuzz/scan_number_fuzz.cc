@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double value = multiturn::TextToNumber(line);
     Check(!scanned.fault && value == scanned.value, "text to number is not the scanned number");
   } catch (const multiturn::ArithmeticFault& fault) {
-    Check(scanned.fault == fault.fault && fault.site == multiturn::kSiteTextToNumber, "text to number's fault is not the scan's");
+    Check(scanned.fault == fault.fault && fault.site == multiturn::site::kTextToNumber, "text to number's fault is not the scan's");
   }
   return 0;
 }

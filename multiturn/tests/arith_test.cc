@@ -85,8 +85,6 @@ TEST(ArithTest, StoringToSingleRoundsToNearestEvenAndOverflowsPastTheRange) {
       EXPECT_EQ(fault, Fault::kOverflow);
     }
   }
-  EXPECT_EQ(FaultOf([] { StoreDouble(0x1p1024L, 2); }, 2), Fault::kOverflow);
-  EXPECT_EQ(StoreDouble(0x1.fffffffffffffp1023L, 2), DBL_MAX);
 }
 
 TEST(ArithTest, RoundedGoesHalfUpAndCutGoesDown) {

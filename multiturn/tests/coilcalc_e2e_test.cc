@@ -12,7 +12,7 @@ namespace {
 
 using console::vt::ExitStatus;
 using console::vt::ExpectTerminalRestored;
-using console::vt::PressKeyUntilExit;
+using console::vt::PressKeyAtKeyWait;
 using console::vt::VtSession;
 
 constexpr int kTimeoutMs = 10000;
@@ -76,7 +76,7 @@ TEST(CoilcalcE2eTest, FaultMessageStaysOnTheScreenAfterTheKey) {
   s.Type("2.5\r7.1\r20\r1\r100\r100\r");
   ASSERT_TRUE(s.WaitForRow(25, "Hit any key to return to system", kTimeoutMs));
   EXPECT_EQ(s.RowText(23), "Division by zero in module COILCALC at address 1000:01D0");
-  const ExitStatus status = PressKeyUntilExit(s, "x");
+  const ExitStatus status = PressKeyAtKeyWait(s, "x");
   EXPECT_EQ(status.Describe(), "exit 0");
   // The last line ends scroll the screen up (the program's own, and the one
   // that leaves the shell a fresh row); the fault lines are still readable.
@@ -85,31 +85,6 @@ TEST(CoilcalcE2eTest, FaultMessageStaysOnTheScreenAfterTheKey) {
   EXPECT_EQ(s.RowText(row + 1), "");
   EXPECT_EQ(s.RowText(row + 2), "Hit any key to return to system");
   EXPECT_EQ(s.RowColourRuns(row), "E1x80");
-  ExpectTerminalRestored(s);
-}
-
-TEST(CoilcalcE2eTest, CtrlCBreaksTheEntry) {
-  VtSession s;
-  std::string error;
-  ASSERT_TRUE(s.Start(COILCALC_BINARY, {}, &error)) << error;
-  ASSERT_TRUE(s.WaitForRow(13, "Selection  = ?", kTimeoutMs));
-  s.Type("12\x03");
-  ASSERT_TRUE(s.WaitForRow(14, "Hit any key to return to system", kTimeoutMs));
-  EXPECT_EQ(s.RowText(13), "Selection  = ? 12*Break*");
-  const ExitStatus status = PressKeyUntilExit(s, " ");
-  EXPECT_EQ(status.Describe(), "exit 0");
-  ExpectTerminalRestored(s);
-}
-
-TEST(CoilcalcE2eTest, TerminationSignalEndsQuietlyWithItsStatus) {
-  VtSession s;
-  std::string error;
-  ASSERT_TRUE(s.Start(COILCALC_BINARY, {}, &error)) << error;
-  ASSERT_TRUE(s.WaitForRow(13, "Selection  = ?", kTimeoutMs));
-  s.Signal(15);
-  const ExitStatus status = s.WaitExit(kTimeoutMs);
-  EXPECT_EQ(status.Describe(), "exit 143");
-  EXPECT_GT(FindRow(s, "Selection  = ?"), 0) << s.ScreenText();
   ExpectTerminalRestored(s);
 }
 

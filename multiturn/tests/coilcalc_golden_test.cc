@@ -1,15 +1,15 @@
 // Whole dialogues on the scripted console, checked against golden screens
-// (the screen's text and its colour map) and against the recorded speaker.
+// (the screen's text, its colour map and the cursor) and against the
+// recorded speaker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/scripted.h"
+#include "console/tests/golden.h"
+#include "console/tests/test_support.h"
 #include "multiturn/coilcalc.h"
 
 namespace multiturn {
@@ -18,25 +18,14 @@ namespace {
 using console::Screen;
 using console::ScriptedConsole;
 
-// The golden form of a screen: its 25 rows of text, a line "--", and its 25
-// rows of colour runs.
-std::string Golden(const Screen& s) { return s.Text() + "--\n" + s.ColourRuns(); }
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(COILCALC_FIXTURES) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Compares with the fixture NAME.screen (console/tests/golden.h).
+void ExpectGolden(const Screen& s, const std::string& name) {
+  console::testing::ExpectGolden(s, COILCALC_FIXTURES, name);
 }
 
-// Compares with a fixture file. With COILCALC_WRITE_GOLDEN set the fixture is
-// written instead, to be read through by hand before it is kept.
-void ExpectGolden(const Screen& s, const std::string& name) {
-  if (std::getenv("COILCALC_WRITE_GOLDEN")) {
-    std::ofstream(std::string(COILCALC_FIXTURES) + "/" + name) << Golden(s);
-    return;
-  }
-  EXPECT_EQ(Golden(s), ReadFixture(name)) << "golden screen " << name;
+// The fixture as it is, for a screen that must equal it but does not make it.
+std::string Fixture(const std::string& name) {
+  return console::testing::ReadFile(console::testing::GoldenPath(COILCALC_FIXTURES, name));
 }
 
 // A row as all its 80 cells, trailing blanks included.
@@ -65,7 +54,7 @@ TEST(CoilcalcGoldenTest, StartShowsBannerMenuAndSelectionPromptInYellowOnBlue) {
   Dialogue s("");
   EXPECT_EQ(s.Run(), 0);  // the script ends at the first key read
   ASSERT_EQ(s.reads.size(), 1u);
-  ExpectGolden(s.reads[0], "start.golden");
+  ExpectGolden(s.reads[0], "start");
   EXPECT_EQ(s.reads[0].CursorScreenCol(), 16);
   EXPECT_EQ(s.reads[0].CursorScreenRow(), 13);
 }
@@ -77,7 +66,7 @@ TEST(CoilcalcGoldenTest, RejectedSelectionBringsBackTheClearedBanner) {
     // The second read waits at the selection prompt again, on a screen that
     // is the start screen exactly.
     ASSERT_EQ(s.reads.size(), std::string_view(typed).size() + 2) << typed;
-    EXPECT_EQ(Golden(s.reads.back()), ReadFixture("start.golden")) << typed;
+    EXPECT_EQ(console::testing::GoldenScreen(s.reads.back()), Fixture("start")) << typed;
   }
 }
 
@@ -98,9 +87,9 @@ TEST(CoilcalcGoldenTest, MaterialThatSelectsNothingStopsWithDivisionByZero) {
   s.sc.console().Tone(400, 15);  // a tone still sounding is cut off
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.sc.KeysLeft(), 0u);  // the key wait took the 'x'
-  ExpectGolden(s.reads.back(), "division_by_zero_key_wait.golden");
+  ExpectGolden(s.reads.back(), "division_by_zero_key_wait");
   // After the key the fault lines scroll the whole screen up by one row.
-  ExpectGolden(s.sc.screen(), "division_by_zero_end.golden");
+  ExpectGolden(s.sc.screen(), "division_by_zero_end");
   const std::vector<std::string>& ev = s.sc.events();
   const std::vector<std::string> tail(ev.end() - 4, ev.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"read", "stop-tone", "pause 200", "read"}));
@@ -143,7 +132,7 @@ TEST(CoilcalcGoldenTest, FirstWorkedExampleShowsItsResultBlock) {
   Dialogue s("1\r7.1\r20\r1\r100\r100\r");
   EXPECT_EQ(s.Run(), 0);
   const Screen& last = s.reads.back();
-  ExpectGolden(last, "worked_example.golden");
+  ExpectGolden(last, "worked_example");
   const struct {
     const char* label;
     const char* value;
@@ -170,7 +159,7 @@ TEST(CoilcalcGoldenTest, FirstWorkedExampleShowsItsResultBlock) {
 TEST(CoilcalcGoldenTest, TooBigLoopWarnsWithAToneAndAsksAgainAtOnce) {
   Dialogue s("1\r7.1\r20\r1\r500\r100\r");
   EXPECT_EQ(s.Run(), 0);
-  ExpectGolden(s.reads.back(), "too_big.golden");
+  ExpectGolden(s.reads.back(), "too_big");
   ASSERT_EQ(s.sc.tones().size(), 1u);
   EXPECT_EQ(s.sc.tones()[0].hz, 400);
   EXPECT_EQ(s.sc.tones()[0].ticks, 15);
@@ -184,7 +173,7 @@ TEST(CoilcalcGoldenTest, TooBigLoopWarnsWithAToneAndAsksAgainAtOnce) {
 TEST(CoilcalcGoldenTest, TurnsAboveFourGoBackToTheEndHint) {
   Dialogue s("1\r7.1\r20\r5\r7.1\r20\r4.5\r7.1\r20\r4\r");
   EXPECT_EQ(s.Run(), 0);
-  ExpectGolden(s.reads.back(), "turns_above_four.golden");
+  ExpectGolden(s.reads.back(), "turns_above_four");
 }
 
 TEST(CoilcalcGoldenTest, FrequencyZeroEndsOnAClearedGreyScreen) {
@@ -192,7 +181,7 @@ TEST(CoilcalcGoldenTest, FrequencyZeroEndsOnAClearedGreyScreen) {
     Dialogue s(script);
     EXPECT_EQ(s.Run(), 0) << script;
     EXPECT_EQ(s.sc.KeysLeft(), 0u) << script;
-    ExpectGolden(s.sc.screen(), "end.golden");
+    ExpectGolden(s.sc.screen(), "end");
     EXPECT_EQ(s.sc.screen().CursorScreenCol(), 1);
     EXPECT_EQ(s.sc.screen().CursorScreenRow(), 1);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/scripted.h"
 #include "multiturn/line_output.h"
 
@@ -24,7 +25,7 @@ std::string ShownRows(const console::Screen& s) {
 struct Entering {
   explicit Entering(std::string_view script) : sc(script), session(sc.console()) {
     UseTextArea(session);
-    sc.console().SetColours(14, 1);
+    sc.console().SetColours(console::kYellow, console::kBlue);
     ClearScreen(session);
   }
   console::ScriptedConsole sc;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/scripted.h"
 #include "multiturn/fault_stop.h"
 #include "multiturn/line_output.h"
@@ -21,7 +22,7 @@ constexpr std::string_view kPrompt = " Frequency                (MHZ) ? ";
 struct Editing {
   explicit Editing(std::string_view script) : sc(script), session(sc.console()) {
     UseTextArea(session);
-    sc.console().SetColours(14, 1);
+    sc.console().SetColours(console::kYellow, console::kBlue);
     ClearScreen(session);
     PrintText(session, kPrompt);
   }
@@ -226,7 +227,7 @@ TEST(LineEditorTest, EndOfARedirectedInputIsAFaultStopWithoutKeyWait) {
   }
   const console::Screen& s = e.sc.screen();
   EXPECT_EQ(s.RowText(1), std::string(kPrompt) + "12");
-  EXPECT_EQ(s.RowText(2), "Input past end of file in module COILCALC at address " + FaultLocation(kInputEndSite));
+  EXPECT_EQ(s.RowText(2), "Input past end of file in module COILCALC at address " + FaultLocation(site::kInputEnd));
   EXPECT_EQ(s.RowText(3), "");
   EXPECT_EQ(e.sc.events().back(), "stop-tone");
 }

@@ -260,7 +260,7 @@ TEST(TextToNumberTest, FaultsThrowSinceThereIsNoEntryToRepeat) {
       ADD_FAILURE() << "no fault";
     } catch (const ArithmeticFault& f) {
       EXPECT_EQ(f.fault, c.fault);
-      EXPECT_EQ(f.site, kSiteTextToNumber);
+      EXPECT_EQ(f.site, site::kTextToNumber);
     }
   }
   // Beyond a single but within a double is no fault here: the caller's

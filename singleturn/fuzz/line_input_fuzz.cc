@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/fuzz/fuzz_support.h"
 #include "console/scripted.h"
 #include "singleturn/fault_stop.h"
@@ -56,6 +57,11 @@ void CheckOutside(const console::Screen& screen, const console::Window& w, const
   }
 }
 
+// The pattern around the window, the window's own colours, and the untouched
+// bottom row: the line input adds no other.
+const fuzzing::ColourPairs kPairs = {
+    {console::kGreen, console::kCyan}, {console::kYellow, console::kRed}, {console::kLightGrey, console::kBlack}};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::Console& console = sc.console();
 
   // A patterned screen around the window, so that any change shows.
-  console.SetColours(2, 3);
+  console.SetColours(console::kGreen, console::kCyan);
   for (int row = 1; row <= console::kRows; ++row) {
     console.MoveCursor(1, row);
     std::string text;
@@ -75,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (row < console::kRows) console.Write(text);
   }
   console.SetWindow(window.left, window.top, window.right, window.bottom);
-  console.SetColours(14, 4);
+  console.SetColours(console::kYellow, console::kRed);
   console.Clear();
   console.Write(" Enter perimeter of loop, metres ....   ");
   const Cells before = Snapshot(sc.screen());
@@ -83,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The screen is checked after each line rather than at every key: the
   // line input writes nothing but into its window, so a cell it wrote
   // outside would still show at the check.
-  fuzzing::ProgramWatch watch(sc, fuzzing::ProgramWatch::ScreenChecks::kNone);
+  fuzzing::ProgramWatch watch(sc, kPairs, fuzzing::ProgramWatch::ScreenChecks::kNone);
   singleturn::LineInput input(console);
   int code = -1;
   try {
@@ -99,14 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           Check(static_cast<uint8_t>(line[i]) >= 32, "a control character in the typed line");
       }
       CheckOutside(sc.screen(), window, before);
-      fuzzing::CheckScreen(sc.screen());
+      fuzzing::CheckScreen(sc.screen(), kPairs);
     }
   } catch (const singleturn::ProgramEnd& end) {
-    code = end.code;
+    code = end.exit_code;
   }
   Check(code == 0 || code == 255 || (code == singleturn::kFaultNotANumber && read_reals), "an end the line input does not have",
         std::to_string(code));
   if (code != singleturn::kFaultNotANumber) CheckOutside(sc.screen(), window, before);
-  fuzzing::CheckScreen(sc.screen());
+  fuzzing::CheckScreen(sc.screen(), kPairs);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "console/colours.h"
 #include "console/tests/vt_expect.h"
 #include "console/tests/vt_harness.h"
 
@@ -92,7 +93,7 @@ TEST_F(HoopeffE2e, WorkedExampleTypedAsAUserWouldThenQuit) {
   for (const Value& v : values) {
     const int width = static_cast<int>(std::string_view(v.text).size());
     EXPECT_EQ(Field(vt_, v.row, v.col, width), v.text) << "row " << v.row;
-    EXPECT_EQ(vt_.CellColours(v.col + width - 1, v.row), (console::vt::Colours{14, 0})) << "row " << v.row;
+    EXPECT_EQ(vt_.CellColours(v.col + width - 1, v.row), (console::vt::Colours{console::kYellow, console::kBlack})) << "row " << v.row;
   }
   EXPECT_EQ(vt_.RowColourRuns(2), "B2x54 E0x9 B2x17");
   EXPECT_EQ(vt_.RowText(25), kEditPrompt);
@@ -115,10 +116,10 @@ TEST_F(HoopeffE2e, NoticeInItsThreeColours) {
   ASSERT_TRUE(vt_.WaitForRow(21, "       Enter F(requency) or P(erimeter) as required.", kTimeoutMs));
   EXPECT_EQ(vt_.RowText(12), "     PERIMETER EXCEEDS HALF WAVELENGTH AT OPERATING FREQUENCY");
   EXPECT_EQ(vt_.RowText(14), "          Perimeter of loop is 0.592 wavelengths.");
-  EXPECT_EQ(vt_.CellColours(6, 12), (console::vt::Colours{10, 0}));
-  EXPECT_EQ(vt_.CellColours(11, 14), (console::vt::Colours{11, 0}));
-  EXPECT_EQ(vt_.CellColours(40, 18), (console::vt::Colours{11, 0}));
-  EXPECT_EQ(vt_.CellColours(8, 21), (console::vt::Colours{13, 0}));
+  EXPECT_EQ(vt_.CellColours(6, 12), (console::vt::Colours{console::kLightGreen, console::kBlack}));
+  EXPECT_EQ(vt_.CellColours(11, 14), (console::vt::Colours{console::kLightCyan, console::kBlack}));
+  EXPECT_EQ(vt_.CellColours(40, 18), (console::vt::Colours{console::kLightCyan, console::kBlack}));
+  EXPECT_EQ(vt_.CellColours(8, 21), (console::vt::Colours{console::kLightMagenta, console::kBlack}));
   vt_.Type("q");
   EXPECT_EQ(vt_.WaitExit(kTimeoutMs).code, 0);
 }

@@ -6,17 +6,15 @@
 // A script that runs out ends the run quietly with exit code 0, so a script
 // that stops at a prompt leaves the screen as the user sees it there.
 //
-// Set HOOPEFF_UPDATE_GOLDEN=1 to rewrite the fixtures from the program's
-// screens; review the diff before keeping it.
+// MAGLOOP_REGENERATE_GOLDEN=1 rewrites the fixtures from the program's
+// screens (console/tests/golden.h); review the diff before keeping it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/scripted.h"
+#include "console/tests/golden.h"
 #include "singleturn/fault_stop.h"
 #include "singleturn/hoopeff.h"
 
@@ -25,37 +23,11 @@ namespace {
 
 using console::Screen;
 
-// The screen as a fixture holds it: the text, the colour runs, the cursor.
-std::string Golden(const Screen& s) {
-  std::ostringstream out;
-  out << s.Text() << "-- colours\n" << s.ColourRuns() << "-- cursor " << s.CursorScreenCol() << ","
-      << s.CursorScreenRow() << "\n";
-  return out.str();
-}
+using console::testing::GoldenScreen;
 
 void ExpectGolden(const Screen& s, const std::string& name) {
-  const std::string path = std::string(HOOPEFF_FIXTURES) + "/" + name + ".screen";
-  const std::string actual = Golden(s);
-  if (std::getenv("HOOPEFF_UPDATE_GOLDEN")) {
-    std::ofstream(path) << actual;
-    return;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << "missing fixture " << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << "screen differs from " << path;
+  console::testing::ExpectGolden(s, HOOPEFF_FIXTURES, name);
 }
-
-// Records the stream of writes, which shows what a line end in the one-row
-// prompt window has scrolled away.
-class RecordingDisplay : public console::Display {
- public:
-  void OnWrite(std::string_view text) override { stream += text; }
-  void OnLineEnd() override { stream += "<LE>"; }
-  void OnWritePlain(std::string_view text) override { stream += "<P>" + std::string(text); }
-  std::string stream;
-};
 
 struct Outcome {
   int code = -1;
@@ -68,13 +40,12 @@ struct Outcome {
 
 Outcome RunScript(std::string_view script) {
   console::ScriptedConsole keys(script);
-  RecordingDisplay display;
-  console::Console console(keys, display);
+  console::Console& console = keys.console();
   Outcome run;
   keys.OnRead([&](const Screen&) { run.at_reads.push_back(console.screen()); });
   run.code = RunHoopeff(console);
   run.screen = console.screen();
-  run.stream = display.stream;
+  run.stream = keys.stream();
   run.bells = keys.bells();
   run.keys_left = keys.KeysLeft();
   return run;
@@ -229,7 +200,7 @@ TEST(HoopeffEditMenu, AnotherShapeReplacesTheNameAndEvaluatesAgain) {
   EXPECT_NE(circle.screen.RowText(10), square.screen.RowText(10));
   ExpectGolden(circle.screen, "circle");
   // And back to the square gives the worked example again.
-  EXPECT_EQ(Golden(RunScript(std::string(kWorkedExample) + "SCSS").screen), Golden(square.screen));
+  EXPECT_EQ(GoldenScreen(RunScript(std::string(kWorkedExample) + "SCSS").screen), GoldenScreen(square.screen));
 }
 
 TEST(HoopeffEditMenu, EveryInputKeyAsksAgainAndEvaluatesAgain) {
@@ -237,7 +208,7 @@ TEST(HoopeffEditMenu, EveryInputKeyAsksAgainAndEvaluatesAgain) {
   // prompt comes back exactly, after one more evaluation each time.
   const Outcome base = RunScript(kWorkedExample);
   const Outcome again = RunScript(std::string(kWorkedExample) + "P3\rd22\rH1\rf7.1\rt100\r");
-  EXPECT_EQ(Golden(again.screen), Golden(base.screen));
+  EXPECT_EQ(GoldenScreen(again.screen), GoldenScreen(base.screen));
   // The entries' prompts in their order, each on a cleared prompt row.
   const std::string prompts[] = {
       " Enter perimeter of loop, metres ....",
@@ -259,7 +230,7 @@ TEST(HoopeffEditMenu, KeysOutsideAPromptsSetAreIgnoredWithoutASound) {
   const Outcome plain = RunScript(kWorkedExample);
   const Outcome noisy = RunScript("R\rx<Down>C" "q\rx<Down>S" "3\r22\r1\r7.1\r100\r" "<Down><PgDn>A\r7<F1>");
   EXPECT_EQ(noisy.code, 0);
-  EXPECT_EQ(Golden(noisy.screen), Golden(plain.screen));
+  EXPECT_EQ(GoldenScreen(noisy.screen), GoldenScreen(plain.screen));
   EXPECT_EQ(noisy.bells, 0);
   EXPECT_EQ(noisy.keys_left, 0u);
 }
@@ -268,7 +239,7 @@ TEST(HoopeffEditMenu, ASecondNumberOnALineFeedsTheNextEntry) {
   // 7.1 and 100 on one line: the power entry takes 100 without a key read,
   // so it never waits at its prompt.
   const Outcome run = RunScript("CS3\r22\r1\r7.1 100\r");
-  EXPECT_EQ(Golden(run.screen), Golden(RunScript(kWorkedExample).screen));
+  EXPECT_EQ(GoldenScreen(run.screen), GoldenScreen(RunScript(kWorkedExample).screen));
   for (const Screen& s : run.at_reads)
     EXPECT_FALSE(s.RowText(25).starts_with(" Enter transmitter output power"));
   // In the edit menu the left-over number goes to the next entry chosen.
@@ -282,16 +253,16 @@ TEST(HoopeffEditMenu, ANegativeHeightIsStoredAndShownAsZero) {
   const Outcome negative = RunScript("CS3\r22\r-2.5\r7.1\r100\r");
   const Outcome zero = RunScript("CS3\r22\r0\r7.1\r100\r");
   EXPECT_EQ(Field(negative.screen, 4, 55, 9), "      0.0");
-  EXPECT_EQ(Golden(negative.screen), Golden(zero.screen));
+  EXPECT_EQ(GoldenScreen(negative.screen), GoldenScreen(zero.screen));
 }
 
 TEST(HoopeffEditMenu, NoticeAndResultsReplaceEachOther) {
   // From the notice a smaller perimeter brings the results back, and a
   // larger one the notice again; the panel is redrawn in full each time.
   const Outcome run = RunScript("CS25\r22\r1\r7.1\r100\rP3\r");
-  EXPECT_EQ(Golden(run.screen), Golden(RunScript(kWorkedExample).screen));
+  EXPECT_EQ(GoldenScreen(run.screen), GoldenScreen(RunScript(kWorkedExample).screen));
   const Outcome back = RunScript(std::string(kWorkedExample) + "P25\r");
-  EXPECT_EQ(Golden(back.screen), Golden(RunScript("CS25\r22\r1\r7.1\r100\r").screen));
+  EXPECT_EQ(GoldenScreen(back.screen), GoldenScreen(RunScript("CS25\r22\r1\r7.1\r100\r").screen));
   // A change of another input leaves the notice.
   const Outcome still = RunScript("CS25\r22\r1\r7.1\r100\rT50\r");
   EXPECT_EQ(still.screen.RowText(12), "     PERIMETER EXCEEDS HALF WAVELENGTH AT OPERATING FREQUENCY");
@@ -299,9 +270,9 @@ TEST(HoopeffEditMenu, NoticeAndResultsReplaceEachOther) {
 
 TEST(HoopeffEditMenu, RestartShowsTheIntroductionAndAsksEverythingAgain) {
   const Outcome run = RunScript(std::string(kWorkedExample) + "r");
-  EXPECT_EQ(Golden(run.screen), Golden(RunScript("").screen));
+  EXPECT_EQ(GoldenScreen(run.screen), GoldenScreen(RunScript("").screen));
   const Outcome twice = RunScript(std::string(kWorkedExample) + "RC");
-  EXPECT_EQ(Golden(twice.screen), Golden(RunScript("C").screen));
+  EXPECT_EQ(GoldenScreen(twice.screen), GoldenScreen(RunScript("C").screen));
   const Outcome full = RunScript(std::string(kWorkedExample) + "RCH25\r22\r1\r7.1\r100\r");
   EXPECT_EQ(Field(full.screen, 1, 55, 9), " HEXAGON ");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/scripted.h"
 #include "singleturn/fault_stop.h"
 #include "singleturn/real_text.h"
@@ -17,25 +18,15 @@ namespace {
 
 constexpr std::string_view kPrompt = " Enter perimeter of loop, metres ....   ";
 
-// A display that records every write, so that text a line end has
-// scrolled away in the one-row window is still there to check.
-class RecordingDisplay : public console::Display {
- public:
-  void OnWrite(std::string_view text) override { stream += text; }
-  void OnLineEnd() override { stream += "<LE>"; }
-  void OnWritePlain(std::string_view text) override { stream += "<P>" + std::string(text); }
-  std::string stream;
-};
-
 class LineInputTest : public ::testing::Test {
  protected:
   void Start(std::string_view script) {
     keys_.Append(script);
     console_.SetWindow(1, 25, 80, 25);
-    console_.SetColours(14, 4);
+    console_.SetColours(console::kYellow, console::kRed);
     console_.Clear();
     console_.Write(kPrompt);
-    display_.stream.clear();
+    keys_.ClearStream();
   }
   // Types one line and returns what the buffer then holds.
   std::string TypeLine() {
@@ -48,16 +39,17 @@ class LineInputTest : public ::testing::Test {
     try {
       input_.ReadTypedLine();
     } catch (const ProgramEnd& end) {
-      if (stream) *stream = display_.stream;
-      return end.code;
+      if (stream) *stream = keys_.stream();
+      return end.exit_code;
     }
     ADD_FAILURE() << "the line input returned";
     return -1;
   }
 
+  // The scripted console records the stream of writes, so that text a line
+  // end has scrolled away in the one-row window is still there to check.
   console::ScriptedConsole keys_;
-  RecordingDisplay display_;
-  console::Console console_{keys_, display_};
+  console::Console& console_ = keys_.console();
   LineInput input_{console_};
 };
 
@@ -96,8 +88,7 @@ TEST_F(LineInputTest, KeysOfTheLineInput) {
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.what);
     console::ScriptedConsole keys;
-    RecordingDisplay display;
-    console::Console console(keys, display);
+    console::Console& console = keys.console();
     LineInput input(console);
     console.SetWindow(1, 25, 80, 25);
     if (c.earlier) {
@@ -130,7 +121,7 @@ TEST_F(LineInputTest, TypingShowsAfterThePromptAndEnterScrollsTheRowBlank) {
   EXPECT_EQ(console_.screen().RowColourRuns(25), "E4x80");
   EXPECT_EQ(console_.CursorCol(), 1);
   // The rub-out wrote a blank over the 5 (and stepped back over it).
-  EXPECT_EQ(display_.stream, "12.5 7<LE>");
+  EXPECT_EQ(keys_.stream(), "12.5 7<LE>");
 }
 
 TEST_F(LineInputTest, RubOutWritesABlankAndStepsBack) {
@@ -138,7 +129,7 @@ TEST_F(LineInputTest, RubOutWritesABlankAndStepsBack) {
   try {
     input_.ReadTypedLine();
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.code, 0);  // the script ran out
+    EXPECT_EQ(end.exit_code, 0);  // the script ran out
   }
   EXPECT_EQ(Row(), std::string(kPrompt) + "a");
   EXPECT_EQ(console_.CursorCol(), static_cast<int>(kPrompt.size()) + 2);
@@ -229,22 +220,21 @@ TEST_F(LineInputTest, ATokenThatIsNotANumberIsFault106) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     console::ScriptedConsole keys(c.keys);
-    RecordingDisplay display;
-    console::Console console(keys, display);
+    console::Console& console = keys.console();
     LineInput input(console);
     console.SetWindow(1, 25, 80, 25);
-    console.SetColours(14, 4);
+    console.SetColours(console::kYellow, console::kRed);
     console.Clear();
     int code = -1;
     try {
       input.ReadReal(site::kEnterFrequency);
     } catch (const ProgramEnd& end) {
-      code = end.code;
+      code = end.exit_code;
     }
     EXPECT_EQ(code, 106);
     // The fault line comes after the line end, at the cursor it left.
-    EXPECT_TRUE(display.stream.ends_with("<LE><P>" + FaultLine(106, site::kEnterFrequency) + "\r\n"))
-        << display.stream;
+    EXPECT_TRUE(keys.stream().ends_with("<LE><P>" + FaultLine(106, site::kEnterFrequency) + "\r\n"))
+        << keys.stream();
   }
 }
 
@@ -255,9 +245,9 @@ TEST_F(LineInputTest, ASecondTokenThatIsNotANumberFaultsAtTheNextRead) {
     input_.ReadReal(site::kEnterPower);
     ADD_FAILURE() << "no fault";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.code, 106);
+    EXPECT_EQ(end.exit_code, 106);
   }
-  EXPECT_TRUE(display_.stream.ends_with("<P>" + FaultLine(106, site::kEnterPower) + "\r\n"));
+  EXPECT_TRUE(keys_.stream().ends_with("<P>" + FaultLine(106, site::kEnterPower) + "\r\n"));
 }
 
 TEST(FaultLineTest, FormAndOffsets) {

@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "console/tests/test_support.h"
 #include "console/tests/vt_expect.h"
 #include "console/tests/vt_harness.h"
 
 namespace console::vt {
 namespace {
+
+using console::testing::ReadFile;
 
 constexpr const char* kCoilcalc = COILCALC_PATH;
 constexpr const char* kHoopeff = HOOPEFF_PATH;
@@ -72,13 +75,6 @@ std::string CutAt(const std::string& text, size_t width) {
   std::string cut = text.substr(0, width);
   cut.erase(cut.find_last_not_of(' ') + 1);
   return cut;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A state in which a program waits for the keyboard, how to get there, and
@@ -159,6 +155,32 @@ TEST(TerminalFaults, TerminalClosedUnderTheProgramEndsWithHangUp) {
       EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 129");
     }
   }
+}
+
+// COILCALC writing its plain-text dialogue (TERM=dumb) to the terminal at
+// full speed, its answers read from a file: the terminal goes away under the
+// writes. The output notices it before any key read does, and the end is
+// the hang-up's 129 all the same, never the input's end.
+TEST(TerminalFaults, TerminalClosedDuringHeavyOutputEndsWithHangUp) {
+  const std::string in = ::testing::TempDir() + "/coilcalc_heavy_in." + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream answers(in, std::ios::binary);
+    answers << "1\n";
+    for (int cycle = 0; cycle < 100000; ++cycle) answers << "7.1\n20\n1\n100\n100\n";
+  }
+  for (bool leader : {true, false}) {
+    SCOPED_TRACE(leader ? "session leader" : "in a foreground group");
+    VtSession s;
+    StartOptions options;
+    options.session_leader = leader;
+    options.stdin_path = in;
+    options.env = {{"TERM", "dumb"}};
+    Start(s, kCoilcalc, options);
+    ASSERT_TRUE(s.WaitFor(" Inductivity of loop     (uH) = 2.51", kTimeoutMs)) << s.ScreenText();
+    s.CloseMaster();
+    EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 129");
+  }
+  std::remove(in.c_str());
 }
 
 // COILCALC: the screen shrinks to 40x12 and comes back to 80x25 while the
@@ -293,7 +315,7 @@ TEST(TerminalFaults, StartOnASmallTerminalThenGrow) {
     VtSession normal;
     Start(normal, c.program);
     ASSERT_TRUE(normal.WaitForRow(c.ready_row, c.ready, kTimeoutMs)) << normal.ScreenText();
-    ASSERT_TRUE(normal.WaitQuiet(100, kTimeoutMs));
+    ASSERT_TRUE(normal.WaitBlockedOnInput(kTimeoutMs));
 
     VtSession s;
     StartOptions options;
@@ -360,8 +382,8 @@ TEST(TerminalFaults, CoilcalcBreakInTheLineEditor) {
     EXPECT_EQ(s.RowText(16), " Frequency                (MHZ) ? 7.1*Break*");
     EXPECT_EQ(s.RowColourRuns(17), "E1x80");
     // It waits for the key.
-    EXPECT_TRUE(s.WaitExit(200).timed_out);
-    EXPECT_EQ(PressKeyUntilExit(s, "x").Describe(), "exit 0");
+    EXPECT_TRUE(s.WaitBlockedOnInput(kTimeoutMs)) << s.ScreenText();
+    EXPECT_EQ(PressKeyAtKeyWait(s, "x").Describe(), "exit 0");
     ExpectTerminalRestored(s);
     EXPECT_TRUE(Shows(s, " Frequency                (MHZ) ? 7.1*Break*\n")) << s.ScreenText();
   }

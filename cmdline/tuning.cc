@@ -169,9 +169,10 @@ TuningRange SearchTuning(const std::function<void(long long, TuningPoint&)>& tun
   const long long a =
       seed == kGridFirst ? seed
                          : Bisect(std::max(below, kGridFirst), seed, [&](long long k) { return Valid(probe.At(k)); });
+  // Its upper end: the first point above the seed that is not valid, by
+  // doubling, unless the narrow stretch's bisection has found one.
   long long b = seed;
-  if (above < 0 || above <= seed) {
-    above = -1;
+  if (above < 0) {
     for (long long k = seed; k < kGridLast;) {
       k = std::min(k * 2, kGridLast);
       if (!Valid(probe.At(k))) {

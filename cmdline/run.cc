@@ -213,6 +213,7 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   if (parsed.tuning) {
     // The bands only choose what coverage is reported.
     if (parsed.summary) Refuse("--summary goes with --bands, not with --capacitor");
+    if (!parsed.columns.empty()) Refuse("--columns chooses the results of rows; --capacitor writes none");
     if (options[frequency]->count() > 0) Refuse("--frequency with --capacitor: the search sets the frequency");
     int number = kDefaultRegion;
     if (region_option->count() > 0) {

@@ -280,14 +280,23 @@ TEST(CoilcalcTuningTest, UsageErrorsSayWhatAndWriteNothing) {
        "--summary goes with --bands, not with --capacitor"},
       {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--region", "4"},
        "--region '4': give 1, 2 or 3"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--columns", "all"},
+       "--columns chooses the results of rows; --capacitor writes none"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--bands", "11m"}, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.message ? c.message : "an unknown band");
     CoilcalcProgram program;
     const Captured got = Capture(program, c.args);
     EXPECT_EQ(got.code, 2);
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, "coilcalc: " + std::string(c.message) + " (see coilcalc --help)\n");
+    if (c.message) {
+      EXPECT_EQ(got.err, "coilcalc: " + std::string(c.message) + " (see coilcalc --help)\n");
+    } else {
+      // The band table's own refusal, which names the known bands.
+      EXPECT_TRUE(got.err.starts_with("coilcalc: --bands '11m': ")) << got.err;
+      EXPECT_NE(got.err.find("2200m"), std::string::npos) << got.err;
+    }
   }
 }
 

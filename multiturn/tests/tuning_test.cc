@@ -223,8 +223,9 @@ TEST(CoilcalcTuningTest, TheBandsCoveredWorkedByHand) {
 }
 
 TEST(CoilcalcTuningTest, TheCapacitanceNeverRisesWithTheFrequency) {
-  // Every grid step from 1 kHz to the size test: XL is cut, then C rounded,
-  // both monotone, so C may stay but never rise.
+  // Every grid step from 1 kHz to the size test. XL is cut to 0.1 ohm (step
+  // 9) and C rounded to 0.1 pF (step 19), both monotone, and every product
+  // and quotient between rounds monotonically: C may stay but never rise.
   CoilcalcProgram program;
   struct Loop {
     const char* d;

@@ -95,9 +95,10 @@ TEST(HoopeffTuningTest, EachEndEvaluatedBackThroughThePlainCommandLine) {
 TEST(HoopeffTuningTest, TheCapacitanceRisesOnlyWhereAnExactHalfWavelengthIsMovedBelowIt) {
   // Every grid step from 1 kHz to the half-wavelength test, a 30 m square.
   // The capacitance falls with the frequency, except at 5 MHz: there the
-  // electrical length is exactly 0.5, the model replaces it by 0.499, and
-  // the capacitance of 0.499 wavelengths is larger than that of 0.49999 at
-  // 4.9999 MHz. (A 3 m loop does the same at 50 MHz, in ten times the steps.)
+  // electrical length is exactly 0.5, the model's step 4 replaces it by
+  // 0.499, and the capacitance of 0.499 wavelengths is larger than that of
+  // 0.49999 at 4.9999 MHz. (A 3 m loop does the same at 50 MHz, in ten
+  // times the steps.) The real's rounding makes it rise nowhere else.
   HoopeffProgram program;
   std::vector<std::string> texts = {"square", "30", "22", "1", "", "100"};
   std::vector<const std::string*> pointers;

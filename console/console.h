@@ -4,6 +4,7 @@
 // scripted console in tests.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "console/keys.h"
@@ -38,6 +39,13 @@ class Display {
   virtual void OnLineEnd() {}
   virtual void OnWritePlain(std::string_view text) { (void)text; }
   virtual void OnClear() {}
+  // Stream hooks for the line of an entry, whose edits the model shows
+  // (Console::WriteEcho) and a stream does not: the line and the cursor's
+  // place in it after each edit, and once the line as it was taken (at
+  // Enter, the break, the end of the input), to follow the text written
+  // before it.
+  virtual void OnEntryChanged(std::string_view line, size_t cursor) { (void)line; (void)cursor; }
+  virtual void OnEntryTaken(std::string_view line) { (void)line; }
   // Speaker.
   virtual void Bell() {}
   // Starts a tone of `hz` hertz for `ticks` ticks of 18.2 a second; returns
@@ -46,7 +54,11 @@ class Display {
   virtual void StopTone() {}
   // A short wait with the view up to date (the fault stop's pause).
   virtual void Pause(int milliseconds) { (void)milliseconds; }
-  // True when the output is a plain stream rather than a screen.
+  // True when the output is a plain stream of lines rather than a screen of
+  // rows (a file, a pipe, a terminal without cursor addressing).
+  virtual bool PlainOutput() const { return false; }
+  // True when the output is not a terminal (a file, a pipe): nobody watches
+  // it, so nothing waits for a key after a last message.
   virtual bool OutputRedirected() const { return false; }
   // True once the output can no longer be written (a closed pipe, a terminal
   // that went away); the program then gets the end of input at its next key
@@ -69,6 +81,11 @@ class Console {
   void Write(std::string_view pc_text);
   void LineEnd();
   void WritePlain(std::string_view text);
+  // The line editor's echo: written like Write into the model, but not to a
+  // stream, which gets the whole entry through ShowEntry and TakeEntry.
+  void WriteEcho(std::string_view pc_text) { screen_.Write(pc_text); }
+  void ShowEntry(std::string_view line, size_t cursor) { display_.OnEntryChanged(line, cursor); }
+  void TakeEntry(std::string_view line) { display_.OnEntryTaken(line); }
   int CursorCol() const { return screen_.CursorCol(); }
   int CursorRow() const { return screen_.CursorRow(); }
   void SetCursorShape(CursorShape shape) { screen_.SetCursorShape(shape); }
@@ -91,6 +108,7 @@ class Console {
 
   bool InputRedirected() const { return keys_.InputRedirected(); }
   bool OutputRedirected() const { return display_.OutputRedirected(); }
+  bool PlainOutput() const { return display_.PlainOutput(); }
 
  private:
   Screen screen_;

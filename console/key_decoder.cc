@@ -392,7 +392,9 @@ void KeyDecoder::Add(uint8_t byte) {
   Decode(false);
 }
 
-void KeyDecoder::Timeout() { Decode(true); }
+void KeyDecoder::Timeout(int elapsed_ms) {
+  if (elapsed_ms >= kEscapeTimeoutMs) Decode(true);
+}
 
 std::optional<Key> KeyDecoder::Next() {
   if (ready_.empty()) return std::nullopt;

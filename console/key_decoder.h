@@ -29,8 +29,11 @@ namespace console {
 
 class KeyDecoder {
  public:
-  // How long a lone Esc (or a cut-off sequence) waits for the rest.
-  static constexpr int kEscapeTimeoutMs = 25;
+  // How long a lone Esc (or a cut-off sequence) waits for the rest. Over a
+  // busy remote link the bytes of one key can arrive tens of milliseconds
+  // apart; a shorter wait would split an arrow key into Esc (which clears
+  // an entry) and typed characters.
+  static constexpr int kEscapeTimeoutMs = 100;
 
   // Extra sequences from the terminal's own description (terminfo key
   // strings), added to the built-in xterm/VT table. Later ones win.
@@ -38,12 +41,15 @@ class KeyDecoder {
 
   // Feeds one byte.
   void Add(uint8_t byte);
-  // Tells the decoder that no byte came for kEscapeTimeoutMs: a pending lone
-  // Esc becomes the Esc key, a pending "ESC O" Alt+O (what Alt+Shift+O
-  // sends); any other cut-off sequence or character is dropped.
-  void Timeout();
-  // Whether bytes are held waiting for more (the caller then waits at most
-  // kEscapeTimeoutMs before calling Timeout).
+  // Tells the decoder that no byte came for `elapsed_ms` since the last one.
+  // Below kEscapeTimeoutMs nothing changes: the rest may still come. From
+  // then on a pending lone Esc becomes the Esc key, a pending "ESC O" Alt+O
+  // (what Alt+Shift+O sends); any other cut-off sequence or character is
+  // dropped.
+  void Timeout(int elapsed_ms);
+  // Whether bytes are held waiting for more (the caller then waits until
+  // kEscapeTimeoutMs have passed since the last byte before calling
+  // Timeout).
   bool Pending() const { return !pending_.empty(); }
   // The next decoded key, if any.
   std::optional<Key> Next();

@@ -62,7 +62,11 @@ class ScriptedConsole : public KeySource, public Display {
     stream_ += "<P>";
     stream_ += text;
   }
+  // The entry's line as a stream takes it: once, whole.
+  void OnEntryTaken(std::string_view line) override { stream_ += line; }
+  // A redirected scripted output stands for a file: plain lines too.
   bool OutputRedirected() const override { return output_redirected_; }
+  bool PlainOutput() const override { return output_redirected_; }
 
   // What was recorded.
   int bells() const { return bells_; }
@@ -73,7 +77,8 @@ class ScriptedConsole : public KeySource, public Display {
   const std::vector<std::string>& events() const { return events_; }
   size_t KeysLeft() const { return script_.size() - next_; }
   // Everything written, in order: the text of each write, "<LE>" for a line
-  // end and "<P>" before the text of each plain write. It keeps what the
+  // end and "<P>" before the text of each plain write; of an entry's line
+  // only the line as it was taken, as a stream gets it. It keeps what the
   // screen has scrolled away or a one-row window has blanked.
   const std::string& stream() const { return stream_; }
   void ClearStream() { stream_.clear(); }

@@ -1,6 +1,8 @@
 #include "console/teletype.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,19 @@ constexpr size_t kReadSize = 4096;
 // within this time instead of at the next line.
 constexpr int kSignalCheckMs = 50;
 
+// A terminal that does not say its width.
+constexpr size_t kDefaultWidth = 80;
+
+// The glyphs of PC text as a stream writes them.
+void AppendGlyphs(std::string& out, std::string_view pc_text) {
+  for (char c : pc_text) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code >= 32 && code < 127) out += c;
+    else if (code == 0 || code == 255) out += ' ';
+    else out += GlyphUtf8(code);
+  }
+}
+
 }  // namespace
 
 StreamDisplay::StreamDisplay(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
@@ -29,12 +44,113 @@ StreamDisplay::~StreamDisplay() { Flush(); }
 
 void StreamDisplay::Present(const Screen& screen) {
   (void)screen;
+  if (entry_changed_) ShowEntry(entry_line_, entry_cursor_);
+  entry_changed_ = false;
   Flush();
 }
 
+void StreamDisplay::Bell() {
+  if (terminal_) Put("\a");
+}
+
+void StreamDisplay::Tone(int hz, int ticks) {
+  (void)hz;
+  (void)ticks;
+  if (terminal_) Put("\a");
+}
+
+void StreamDisplay::OnEntryChanged(std::string_view line, size_t cursor) {
+  // A file gets the line only once it is taken. On a terminal the row
+  // catches up when the program waits (Present), not for every key typed
+  // ahead.
+  if (!terminal_) return;
+  entry_line_.assign(line);
+  entry_cursor_ = cursor;
+  entry_changed_ = true;
+}
+
+void StreamDisplay::OnEntryTaken(std::string_view line) {
+  std::string glyphs;
+  AppendGlyphs(glyphs, line);
+  if (terminal_) {
+    const size_t width = Width();
+    if (row_columns_ + line.size() < width) {
+      ShowEntry(line, line.size());
+    } else if (row_columns_ < width) {
+      // Too long for the row: written whole from the row's start, over the
+      // shorter text the row showed, wrapping as the terminal does.
+      Put("\r");
+      Put(row_);
+      Put(glyphs);
+    } else {
+      Put(glyphs);  // the row was full before the line began
+    }
+  } else {
+    Put(glyphs);
+  }
+  PutOnRow(glyphs, line.size());
+  entry_changed_ = false;
+  shown_line_.clear();
+  shown_cursor_ = 0;
+}
+
+void StreamDisplay::ShowEntry(std::string_view line, size_t cursor) {
+  if (line == shown_line_ && cursor == shown_cursor_) return;
+  // The last column stays free: writing into it wraps some terminals at
+  // once and others only at the next character.
+  if (row_columns_ + line.size() >= Width()) return;
+  std::string out;
+  if (shown_cursor_ == shown_line_.size() && cursor == line.size() && line.starts_with(shown_line_)) {
+    // Typed at the end: only the new characters.
+    AppendGlyphs(out, line.substr(shown_line_.size()));
+  } else {
+    const size_t blanks = shown_line_.size() > line.size() ? shown_line_.size() - line.size() : 0;
+    out += '\r';
+    out += row_;
+    AppendGlyphs(out, line);
+    out.append(blanks, ' ');
+    if (cursor != line.size() || blanks > 0) {
+      out += '\r';
+      out += row_;
+      AppendGlyphs(out, line.substr(0, cursor));
+    }
+  }
+  Put(out);
+  shown_line_.assign(line);
+  shown_cursor_ = cursor;
+}
+
+size_t StreamDisplay::Width() const {
+  struct winsize size {};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultWidth;
+}
+
+void StreamDisplay::PutOnRow(std::string_view bytes, size_t columns) {
+  if (!terminal_) return;
+  row_.append(bytes);
+  row_columns_ += columns;
+}
+
+void StreamDisplay::EndRow() {
+  row_.clear();
+  row_columns_ = 0;
+}
+
 void StreamDisplay::Pause(int milliseconds) {
-  (void)milliseconds;
   Flush();
+  if (!terminal_) return;
+  // Somebody watches a terminal: the pause is real (keys still held at a
+  // fault are released in it), cut short only by a termination signal.
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    if (elapsed >= milliseconds || PendingTermination() != 0) return;
+    if (poll(nullptr, 0, static_cast<int>(milliseconds - elapsed)) == 0) return;
+  }
 }
 
 void StreamDisplay::OnWrite(std::string_view pc_text) {
@@ -45,27 +161,36 @@ void StreamDisplay::OnWrite(std::string_view pc_text) {
     while (run < pc_text.size() && pc_text[run] >= 32 && pc_text[run] < 127) ++run;
     if (run > i) {
       Put(pc_text.substr(i, run - i));
+      PutOnRow(pc_text.substr(i, run - i), run - i);
       i = run;
       continue;
     }
     const auto code = static_cast<uint8_t>(pc_text[i++]);
     // Both PC blanks, 0 and 255, are a plain blank in a text file.
-    Put(code == 0 || code == 255 ? std::string_view(" ") : GlyphUtf8(code));
+    const std::string_view glyph = code == 0 || code == 255 ? std::string_view(" ") : GlyphUtf8(code);
+    Put(glyph);
+    PutOnRow(glyph, 1);
   }
 }
 
-void StreamDisplay::OnLineEnd() { Put("\n"); }
+void StreamDisplay::OnLineEnd() {
+  Put("\n");
+  EndRow();
+}
 
 void StreamDisplay::OnWritePlain(std::string_view text) {
   for (char c : text) {
     const auto code = static_cast<uint8_t>(c);
     if (c == '\n') {
       Put("\n");
+      EndRow();
     } else if (c == '\r' || c == '\b') {
       // Cursor moves: a stream cannot go back, and the '\n' of a "\r\n"
       // pair already ends the line.
     } else {
-      Put(code == 0 || code == 255 ? std::string_view(" ") : GlyphUtf8(code));
+      const std::string_view glyph = code == 0 || code == 255 ? std::string_view(" ") : GlyphUtf8(code);
+      Put(glyph);
+      PutOnRow(glyph, 1);
     }
   }
 }

@@ -11,11 +11,19 @@
 namespace console {
 
 // A display that writes the dialogue as plain UTF-8 text lines to a file
-// descriptor: no control codes, no colours, no cursor movement. Each PC code
-// is written as its glyph, so a stream never carries a control byte except
-// the "\n" of a line end. Both PC blanks, codes 0 and 255, are written as a
-// plain space. Output is buffered and flushed by Present, Pause,
-// Flush and the destructor. The descriptor is not closed.
+// descriptor: no colours, no cursor addressing. Each PC code is written as
+// its glyph, so a file never carries a control byte except the "\n" of a
+// line end. Both PC blanks, codes 0 and 255, are written as a plain space.
+// Output is buffered and flushed by Present, Pause, Flush and the
+// destructor. The descriptor is not closed.
+//
+// An entry's line goes into a file once, as it was taken. On a terminal
+// (TERM=dumb) the line is shown as it is edited: before each key wait the
+// entry's row is written again from its start after a carriage return (the
+// text before the line, the line, blanks over what was longer, and again up
+// to the cursor), while all of it fits the terminal's width; a longer line
+// is shown again whole when it is taken. A terminal also gets the BEL
+// character for the bell and the tone.
 class StreamDisplay : public Display {
  public:
   explicit StreamDisplay(int fd);
@@ -29,15 +37,19 @@ class StreamDisplay : public Display {
   // "\r\n" and "\n" become "\n"; a lone '\r' and '\b' are dropped (a stream
   // cannot go back); every other byte is its glyph.
   void OnWritePlain(std::string_view text) override;
-  // A stream keeps what was written: clearing writes nothing, and there is
-  // no speaker to sound.
+  void OnEntryChanged(std::string_view line, size_t cursor) override;
+  void OnEntryTaken(std::string_view line) override;
+  // A stream keeps what was written: clearing writes nothing.
   void OnClear() override {}
-  void Bell() override {}
-  void Tone(int hz, int ticks) override { (void)hz; (void)ticks; }
+  // BEL on a terminal; nothing into a file or a pipe. A tone cannot be
+  // stopped: StopTone does nothing.
+  void Bell() override;
+  void Tone(int hz, int ticks) override;
   void StopTone() override {}
-  // Flushes; does not wait (nobody watches a stream).
+  // Flushes; on a terminal then waits (nobody watches a file).
   void Pause(int milliseconds) override;
-  bool OutputRedirected() const override { return true; }
+  bool PlainOutput() const override { return true; }
+  bool OutputRedirected() const override { return !terminal_; }
   // True after a write failed (a closed pipe: EPIPE; EIO; a full disk);
   // later output is dropped. Needs SIGPIPE ignored, or the first write to a
   // closed pipe kills the process instead.
@@ -50,10 +62,28 @@ class StreamDisplay : public Display {
 
  private:
   void Put(std::string_view bytes);
+  // Text on the terminal's current row: kept for rewriting an entry's row.
+  void PutOnRow(std::string_view bytes, size_t columns);
+  void EndRow();
+  // Brings the terminal's row to show `line` with the cursor at `cursor`,
+  // when it fits.
+  void ShowEntry(std::string_view line, size_t cursor);
+  size_t Width() const;
+
   int fd_;
   bool terminal_;
   std::string buffer_;
   bool gone_ = false;
+  // The terminal's current row since the last line end: its bytes and its
+  // width in columns.
+  std::string row_;
+  size_t row_columns_ = 0;
+  // The entry on a terminal: as last changed, and as the row shows it.
+  std::string entry_line_;
+  size_t entry_cursor_ = 0;
+  bool entry_changed_ = false;
+  std::string shown_line_;
+  size_t shown_cursor_ = 0;
 };
 
 // Keys from a redirected file descriptor (standard input): the bytes of each

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "console/curses_display.h"
 #include "console/signals.h"
 #include "console/teletype.h"
+#include "console/term_type.h"
 #include "console/tty_keys.h"
 
 namespace console {
@@ -98,6 +100,22 @@ class OpenedTerminal : public Terminal {
     // the key source did in between.
     for (auto it = saved_modes_.rbegin(); it != saved_modes_.rend(); ++it) tcsetattr(it->first, TCSANOW, &it->second);
     crash_armed = 0;
+    // On a blank last screen the line takes the place the shell's prompt
+    // would have had; on any other it would push the screen up a row.
+    if (!held_note_.empty() && console_ && IsBlank(console_->screen())) Say(held_note_);
+  }
+
+  // Writes one line to standard error.
+  static void Say(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+
+  static bool IsBlank(const Screen& screen) {
+    for (int row = 1; row <= kRows; ++row)
+      if (!screen.RowText(row).empty()) return false;
+    return true;
   }
 
   // Remembers the modes of `fd` if it is a terminal not yet remembered.
@@ -151,11 +169,20 @@ class OpenedTerminal : public Terminal {
   FILE* tty_file_ = nullptr;
   std::vector<std::pair<int, struct termios>> saved_modes_;
   bool finished_ = false;
+  std::string held_note_;  // for standard error after a normal end
 };
 
-std::string TermName() {
+TermVariable TermFromEnvironment() {
   const char* term = std::getenv("TERM");
-  return term ? term : "";
+  if (term == nullptr) return std::nullopt;
+  return std::string(term);
+}
+
+// Whether standard error writes to the terminal on `fd`.
+bool StderrIsTerminalOf(int fd) {
+  struct stat err_stat, fd_stat;
+  if (isatty(STDERR_FILENO) != 1 || fstat(STDERR_FILENO, &err_stat) != 0 || fstat(fd, &fd_stat) != 0) return false;
+  return err_stat.st_rdev == fd_stat.st_rdev;
 }
 
 
@@ -165,10 +192,24 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
   std::setlocale(LC_ALL, "");
   ResetSignalFlags();
   auto terminal = std::make_unique<OpenedTerminal>();
-  std::string term = TermName();
-  bool out_tty = isatty(STDOUT_FILENO) == 1;
-  bool in_tty = isatty(STDIN_FILENO) == 1;
-  bool term_ok = term != "dumb" && CursesDisplay::Usable(term.c_str());
+  const TermVariable term_variable = TermFromEnvironment();
+  const bool out_tty = isatty(STDOUT_FILENO) == 1;
+  const bool in_tty = isatty(STDIN_FILENO) == 1;
+  // The type matters only where a terminal is drawn on.
+  const bool draws_on_tty = out_tty || !options.allow_teletype;
+  const TermChoice choice =
+      draws_on_tty ? ChooseTerm(term_variable, HasTermEntry,
+                                [](const std::string& name) { return CursesDisplay::Usable(name.c_str()); })
+                   : TermChoice{};
+  const bool term_ok = choice.kind == TermChoice::Kind::kOwn || choice.kind == TermChoice::Kind::kSubstitute;
+  const std::string& term = choice.name;
+  auto refuse = [&] {
+    if (error) {
+      *error = choice.kind == TermChoice::Kind::kNone ? NoEntryError(term_variable) : CursesDisplay::CannotDrive(term);
+    }
+    return nullptr;
+  };
+  const std::string prefix = *options.program != '\0' ? std::string(options.program) + ": " : std::string();
 
   // Where the screen goes: the fd and stream of a terminal, or a teletype.
   int display_fd = -1;
@@ -177,20 +218,22 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
     display_fd = STDOUT_FILENO;
     display_out = stdout;
   } else if (!options.allow_teletype) {
-    if (out_tty) {
-      if (error) *error = CursesDisplay::CannotDrive(term);
-      return nullptr;
-    }
+    if (out_tty) return refuse();
     if (!terminal->OpenTty()) {
       if (error) *error = "no terminal: this program needs an interactive terminal";
       return nullptr;
     }
-    if (!term_ok) {
-      if (error) *error = CursesDisplay::CannotDrive(term);
-      return nullptr;
-    }
+    if (!term_ok) return refuse();
     display_fd = terminal->tty_fd_;
     display_out = terminal->tty_file_;
+  } else if (out_tty && choice.kind == TermChoice::Kind::kNone) {
+    // Plain lines have no final screen to disturb.
+    OpenedTerminal::Say(prefix + PlainTextNote(term_variable));
+  }
+  if (display_fd >= 0 && choice.kind == TermChoice::Kind::kSubstitute) {
+    const std::string note = prefix + SubstituteNote(term_variable, term);
+    if (StderrIsTerminalOf(display_fd)) terminal->held_note_ = note;
+    else OpenedTerminal::Say(note);
   }
 
   // Where the keys come from.

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -35,6 +38,12 @@ class SignalGuard {
  private:
   sigset_t old_;
 };
+
+long long NowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -106,6 +115,7 @@ bool TtyKeySource::ReadAvailable() {
   uint8_t buffer[256];
   ssize_t n = read(fd_, buffer, sizeof buffer);
   if (n > 0) {
+    last_byte_ms_ = NowMs();
     for (ssize_t i = 0; i < n; ++i) decoder_.Add(buffer[i]);
     TakeDecoded();
     return true;
@@ -130,15 +140,19 @@ Key TtyKeySource::Read() {
       ready_.pop_front();
       return key;
     }
+    // Held bytes wait for the rest until the escape timeout has passed
+    // since the last byte came, however often a signal wakes the wait.
     struct pollfd p = {fd_, POLLIN, 0};
-    struct timespec escape = {0, KeyDecoder::kEscapeTimeoutMs * 1000000L};
-    int rc = ppoll(&p, 1, decoder_.Pending() ? &escape : nullptr, guard.old());
+    const bool held = decoder_.Pending();
+    const long long left = held ? KeyDecoder::kEscapeTimeoutMs - (NowMs() - last_byte_ms_) : 0;
+    struct timespec escape = {0, std::max(left, 0LL) * 1000000L};
+    int rc = ppoll(&p, 1, held ? &escape : nullptr, guard.old());
     if (rc < 0) {
       if (errno != EINTR) EndWith(Key::End(129));
       continue;
     }
     if (rc == 0) {
-      decoder_.Timeout();
+      decoder_.Timeout(static_cast<int>(NowMs() - last_byte_ms_));
       TakeDecoded();
       continue;
     }
@@ -166,7 +180,8 @@ void TtyKeySource::Discard() {
   tcflush(fd_, TCIFLUSH);
   TakeDecoded();
   if (decoder_.Pending()) {
-    decoder_.Timeout();
+    // Dropped in any case: as if the wait had passed.
+    decoder_.Timeout(KeyDecoder::kEscapeTimeoutMs);
     TakeDecoded();
   }
   ready_.clear();

@@ -57,6 +57,7 @@ class TtyKeySource : public KeySource {
   bool raw_ = false;
   bool ended_ = false;
   Key end_key_ = Key::End(129);
+  long long last_byte_ms_ = 0;  // monotonic clock, when the last bytes were read
   std::function<void()> on_window_change_;
 };
 

@@ -166,7 +166,10 @@ class LineEditor {
       if (EndsInsertMode(action)) SetInsert(false);
       switch (action) {
         case Action::kTake: Put(static_cast<char>(key.code)); break;
-        case Action::kEnter: MoveTo(line_.size()); return line_;
+        case Action::kEnter:
+          MoveTo(line_.size());
+          con_.TakeEntry(line_);
+          return line_;
         case Action::kBackspace: Backspace(); break;
         case Action::kDelete: DeleteAt(cursor_, 1); break;
         case Action::kLeft: MoveTo(cursor_ > 0 ? cursor_ - 1 : 0); break;
@@ -187,6 +190,7 @@ class LineEditor {
         case Action::kIgnore: break;
         case Action::kInputEnd: InputEnd(key.status); break;
       }
+      con_.ShowEntry(line_, cursor_);
     }
   }
 
@@ -218,7 +222,7 @@ class LineEditor {
     MoveTo(from);
     std::string text = line_.substr(from);
     text.append(erase, ' ');
-    con_.Write(text);
+    con_.WriteEcho(text);
     // Writing into the last cell of row 24 scrolls the area: every row the
     // text went past the area's end moves the line's start up by one row.
     const int end_row = (start_ + static_cast<int>(from + text.size())) / console::kColumns;
@@ -226,8 +230,7 @@ class LineEditor {
   }
 
   // Redraws after a change at `from` that left the line `old_size` long
-  // before, and puts the cursor on `new_cursor`. A character typed at the
-  // end writes just itself, so a plain stream shows the line as typed.
+  // before, and puts the cursor on `new_cursor`.
   void Show(size_t from, size_t old_size, size_t new_cursor) {
     const size_t erase = old_size > line_.size() ? old_size - line_.size() : 0;
     Redraw(from, erase);
@@ -250,7 +253,7 @@ class LineEditor {
     const size_t from = cursor_;
     if (!insert_ && from + 1 < line_.size()) {
       MoveTo(from);
-      con_.Write(std::string_view(&line_[from], 1));
+      con_.WriteEcho(std::string_view(&line_[from], 1));
       MoveTo(from + 1);
     } else {
       Show(from, old_size, from + 1);
@@ -308,11 +311,14 @@ class LineEditor {
 
   [[noreturn]] void Break() {
     MoveTo(line_.size());
+    con_.TakeEntry(line_);
     con_.DiscardKeys();
     BreakStop(session_);
   }
 
   [[noreturn]] void InputEnd(int status) {
+    // What was typed of the line stays in a stream's text too.
+    con_.TakeEntry(line_);
     if (status == 0 && con_.InputRedirected())
       FaultStop(session_, FaultMessage(Fault::kInputPastEndOfFile), FaultLocation(site::kInputEnd));
     // Nobody is left to type: a finished script, a signal, a lost terminal.

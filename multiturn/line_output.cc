@@ -11,7 +11,7 @@ constexpr int kKeyRow = 25;
 // its own while it is drawn, so nothing of it can spill into the text area.
 void DrawKeyRow(Session& session) {
   console::Console& con = session.console;
-  if (con.OutputRedirected()) return;
+  if (con.PlainOutput()) return;
   const int col = con.CursorCol();
   const int row = con.CursorRow();
   con.SetWindow(1, kKeyRow, console::kColumns, kKeyRow);

@@ -18,7 +18,7 @@ namespace {
 int RunScreens() {
   std::string error;
   std::unique_ptr<console::Terminal> terminal =
-      console::OpenTerminal({.keys_from_tty = true, .allow_teletype = false}, &error);
+      console::OpenTerminal({.keys_from_tty = true, .allow_teletype = false, .program = "hoopeff"}, &error);
   if (!terminal) {
     std::fprintf(stderr, "hoopeff: %s\n", error.c_str());
     return 1;

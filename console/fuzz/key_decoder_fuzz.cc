@@ -6,7 +6,8 @@
 //
 // Checked: every key is one the programs can be given (a character other
 // than the break's Ctrl+C, a known PC scan code, the break; never the end);
-// after a timeout nothing is held; and bytes of an escape sequence never come
+// a quiet spell just short of the timeout changes nothing; after a timeout
+// nothing is held; and bytes of an escape sequence never come
 // out as typed characters. For that last one the decoder is watched over
 // "stretches": the bytes from one that leaves bytes held to the next point
 // where nothing is held. In a stretch that starts with Esc, holds only Esc
@@ -86,7 +87,12 @@ class Driver {
   }
 
   void Timeout() {
-    decoder_.Timeout();
+    // Just short of the timeout the rest of a key may still come.
+    const bool held = decoder_.Pending();
+    decoder_.Timeout(console::KeyDecoder::kEscapeTimeoutMs - 1);
+    Check(decoder_.Pending() == held, "a quiet spell shorter than the timeout changed what is held");
+    Check(!decoder_.Next().has_value(), "a quiet spell shorter than the timeout gave a key");
+    decoder_.Timeout(console::KeyDecoder::kEscapeTimeoutMs);
     Drain(-1);
     Check(!decoder_.Pending(), "bytes still held after the timeout");
     stretch_.open = false;

@@ -23,7 +23,7 @@ Keys Drain(KeyDecoder& d) {
 // Feeds the bytes, then (with `timeout`) reports that nothing more came.
 Keys Decode(KeyDecoder& d, std::string_view bytes, bool timeout) {
   for (char c : bytes) d.Add(static_cast<uint8_t>(c));
-  if (timeout) d.Timeout();
+  if (timeout) d.Timeout(KeyDecoder::kEscapeTimeoutMs);
   return Drain(d);
 }
 
@@ -151,9 +151,50 @@ TEST(KeyDecoderTest, RandomBytes) {
   for (int round = 0; round < 2000; ++round) {
     const int n = 1 + static_cast<int>(rng() % 24);
     for (int i = 0; i < n; ++i) d.Add(static_cast<uint8_t>(alphabet[rng() % alphabet.size()]));
-    d.Timeout();
+    d.Timeout(KeyDecoder::kEscapeTimeoutMs);
     EXPECT_FALSE(d.Pending());
     for (const Key& k : Drain(d)) EXPECT_NE(k.kind, Key::Kind::kEnd);
+  }
+}
+
+// A key whose bytes come in two parts with a quiet gap between them, as over
+// a slow remote link: up to the escape timeout the parts make one key; after
+// it the first part is taken alone and the second decodes on its own.
+struct SplitCase {
+  std::string_view first;
+  int gap_ms;
+  std::string_view rest;
+  Keys keys;
+  const char* what;
+};
+
+const SplitCase kSplitCases[] = {
+    {"\x1b", 0, "[D", {S(75)}, "Left at once"},
+    {"\x1b", 30, "[D", {S(75)}, "Left, 30 ms between ESC and the rest"},
+    {"\x1b", 99, "[D", {S(75)}, "Left, 99 ms between ESC and the rest"},
+    {"\x1b", 101, "[D", {C(27), C('['), C('D')}, "101 ms: Esc, then '[' and 'D' typed"},
+    {"\x1b[1;", 30, "5C", {S(116)}, "Ctrl+Right cut after its parameter"},
+    {"\x1b[1;", 99, "5C", {S(116)}, "Ctrl+Right cut, 99 ms"},
+    {"\x1b[1;", 101, "5C", {C('5'), C('C')}, "101 ms: the cut-off sequence dropped"},
+    {"\x1bO", 99, "P", {S(59)}, "SS3 F1, 99 ms"},
+    {"\x1bO", 101, "P", {S(24), C('P')}, "101 ms: Alt+Shift+O, then 'P'"},
+    {"\xe2\x96", 99, "\x88", {C(219)}, "a UTF-8 character in two parts"},
+    {"\xe2\x96", 101, "\x88", {}, "101 ms: both parts dropped"},
+    {"\x1b", 99, "", {}, "a lone ESC still held at 99 ms"},
+    {"\x1b", 101, "", {C(27)}, "a lone ESC is Esc at 101 ms"},
+};
+
+TEST(KeyDecoderTest, KeysSplitByAQuietGap) {
+  for (const SplitCase& c : kSplitCases) {
+    KeyDecoder d;
+    Keys got = Decode(d, c.first, false);
+    d.Timeout(c.gap_ms);
+    const Keys more = Drain(d);
+    got.insert(got.end(), more.begin(), more.end());
+    const Keys after = Decode(d, c.rest, false);
+    got.insert(got.end(), after.begin(), after.end());
+    EXPECT_EQ(got, c.keys) << c.what;
+    EXPECT_EQ(d.Pending(), c.rest.empty() && c.gap_ms < KeyDecoder::kEscapeTimeoutMs) << c.what;
   }
 }
 
@@ -173,13 +214,13 @@ TEST(KeyDecoderTest, WaitsForTheRestOfASequence) {
   d.Add(0x1b);
   EXPECT_TRUE(d.Pending());
   EXPECT_EQ(d.Next(), std::nullopt);
-  d.Timeout();
+  d.Timeout(KeyDecoder::kEscapeTimeoutMs);
   EXPECT_EQ(Drain(d), Keys{C(27)});
   d.Add('a');  // after the timeout, a plain 'a'
   EXPECT_EQ(Drain(d), Keys{C('a')});
 
   // A timeout with nothing pending does nothing.
-  d.Timeout();
+  d.Timeout(KeyDecoder::kEscapeTimeoutMs);
   EXPECT_EQ(Drain(d), Keys{});
 
   // A cut-off sequence is dropped at the timeout; what follows decodes.

@@ -83,6 +83,7 @@ int Run(console::Console& con) {
 
 int main(int argc, char** argv) {
   console::TerminalOptions options;
+  options.program = "console_probe";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--teletype") == 0) options.allow_teletype = true;
     if (std::strcmp(argv[i], "--keys-from-tty") == 0) options.keys_from_tty = true;

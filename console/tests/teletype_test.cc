@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -170,6 +173,136 @@ TEST(StreamDisplayTest, WritesGlyphsAndLineEnds) {
   EXPECT_EQ(pipe.ReadAvailable(), "");
   display.Present(Screen());
   EXPECT_EQ(pipe.ReadAvailable(), "Q = 1\u263A\u266A\u2190\u2302\u00C7\u03C0\n  |\n");
+}
+
+// A pseudo-terminal of `cols` columns; the display writes to its slave
+// side, the test reads the master.
+struct Pty {
+  int master = -1, slave = -1;
+  explicit Pty(int cols) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master, TIOCSWINSZ, &size);
+    struct termios modes;
+    tcgetattr(slave, &modes);
+    modes.c_oflag &= ~OPOST;  // the bytes as written
+    tcsetattr(slave, TCSANOW, &modes);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+  std::string ReadAvailable() {
+    std::string out;
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      char buf[4096];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+};
+
+// One entry after the text "P? ", edited step by step: what a 20-column
+// terminal gets at each key wait, and what a file gets.
+TEST(StreamDisplayTest, EntryRowRewrittenOnATerminalTakenWholeIntoAFile) {
+  struct Step {
+    std::string_view line;
+    size_t cursor;
+    bool taken;
+    std::string_view terminal;  // bytes at the next key wait (or at the taking)
+  };
+  const Step kSteps[] = {
+      {"1", 1, false, "1"},                          // typed at the end: just the character
+      {"12", 2, false, "2"},
+      {"12", 2, false, ""},                          // no change, nothing sent
+      {"12", 1, false, "\rP? 12\rP? 1"},             // Left: again up to the cursor
+      {"2", 0, false, "\rP? 2 \rP? "},               // a blank over the shorter line
+      {"2\x01", 2, false, "\rP? 2\u263A"},          // a control character as its glyph
+      // 19 columns, the cursor in the 20th: the most that fits.
+      {"2\x01" "3456789abcdefg", 16, false, "3456789abcdefg"},
+      {"2\x01" "3456789abcdefgh", 17, false, ""},  // text in the last column: left alone
+      // Fits again: blanks over the rest of what the row shows, then back.
+      {"2\x01" "3456789abcd", 13, false, "\rP? 2\u263A3456789abcd   \rP? 2\u263A3456789abcd"},
+      {"2\x01" "3456789abcdefgh", 17, true, "\rP? 2\u263A3456789abcdefgh"},  // taken: whole, to wrap
+  };
+  Pty pty(20);
+  Pipe pipe;
+  StreamDisplay terminal(pty.slave);
+  StreamDisplay file(pipe.write_fd);
+  EXPECT_FALSE(terminal.OutputRedirected());
+  EXPECT_TRUE(terminal.PlainOutput());
+  for (StreamDisplay* d : {&terminal, &file}) {
+    d->OnWrite("P? ");
+    d->Present(Screen());
+  }
+  EXPECT_EQ(pty.ReadAvailable(), "P? ");
+  EXPECT_EQ(pipe.ReadAvailable(), "P? ");
+  for (const Step& step : kSteps) {
+    for (StreamDisplay* d : {&terminal, &file}) {
+      if (step.taken) d->OnEntryTaken(step.line);
+      else d->OnEntryChanged(step.line, step.cursor);
+      d->Present(Screen());
+    }
+    EXPECT_EQ(pty.ReadAvailable(), step.terminal) << step.line << " at " << step.cursor;
+    if (!step.taken) {
+      EXPECT_EQ(pipe.ReadAvailable(), "") << "a file gets no edits";
+    }
+  }
+  EXPECT_EQ(pipe.ReadAvailable(), "2\u263A3456789abcdefgh");
+  // The next entry starts from the row as the taken line left it.
+  for (StreamDisplay* d : {&terminal, &file}) {
+    d->OnLineEnd();
+    d->OnWrite("Q? ");
+    d->OnEntryChanged("7", 1);
+    d->Present(Screen());
+  }
+  EXPECT_EQ(pty.ReadAvailable(), "\nQ? 7");
+  EXPECT_EQ(pipe.ReadAvailable(), "\nQ? ");
+}
+
+TEST(StreamDisplayTest, BellOnlyOnATerminal) {
+  Pty pty(80);
+  StreamDisplay terminal(pty.slave);
+  terminal.Bell();
+  terminal.Tone(400, 15);
+  terminal.StopTone();
+  terminal.Flush();
+  EXPECT_EQ(pty.ReadAvailable(), "\a\a");
+  // Into a pipe: WritesGlyphsAndLineEnds above.
+}
+
+long long MonotonicMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The fault stop's pause before its key wait is a real one on a terminal,
+// and a termination signal cuts it short.
+TEST(StreamDisplayTest, PauseWaitsOnATerminal) {
+  ResetSignalFlags();
+  Pty pty(80);
+  StreamDisplay terminal(pty.slave);
+  terminal.OnWrite("x");
+  long long start = MonotonicMs();
+  terminal.Pause(150);
+  EXPECT_GE(MonotonicMs() - start, 150);
+  EXPECT_EQ(pty.ReadAvailable(), "x");  // flushed first
+  NoteTermination(SIGTERM);
+  start = MonotonicMs();
+  terminal.Pause(60000);
+  EXPECT_LT(MonotonicMs() - start, 30000);
+  ResetSignalFlags();
 }
 
 TEST(StreamDisplayTest, NoControlByteForAnyCode) {

@@ -220,8 +220,10 @@ TEST(TerminalE2e, SmallTerminalShowsNoticeAndResizeRedraws) {
   ExpectTerminalRestored(session);
 }
 
+// Types with an entry that cannot place the cursor. (A type without any
+// entry runs as a stand-in: tests/terminal_types_test.cc.)
 TEST(TerminalE2e, UnusableTerminalIsAOneLineError) {
-  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+  for (const char* term : {"dumb", "glasstty"}) {
     SCOPED_TRACE(term);
     VtSession session;
     StartOptions options;

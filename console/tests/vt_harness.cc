@@ -213,13 +213,14 @@ bool VtSession::Start(const std::string& path, const StartOptions& options, std:
     // The child: a session of its own with the pty as controlling terminal.
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    int in = slave_, out = slave_;
+    int in = slave_, out = slave_, err = slave_;
     if (!options.stdin_path.empty()) in = open(options.stdin_path.c_str(), O_RDONLY);
     if (!options.stdout_path.empty()) out = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(126);
+    if (!options.stderr_path.empty()) err = open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(slave_, 2);
+    dup2(err, 2);
     if (!options.session_leader) {
       pid_t program = fork();
       if (program < 0) _exit(126);

@@ -30,10 +30,12 @@ struct StartOptions {
   std::vector<std::string> unset_env;  // names removed from the environment
   int rows = 25;
   int cols = 80;
-  // When set, the child's standard input (or output) is this file instead of
-  // the terminal; the pty stays its controlling terminal (/dev/tty).
+  // When set, the child's standard input (or output, or error) is this file
+  // instead of the terminal; the pty stays its controlling terminal
+  // (/dev/tty).
   std::string stdin_path;
   std::string stdout_path;
+  std::string stderr_path;
   // When false, the program runs in a process group of its own in the
   // foreground of the terminal, under a stand-in session leader that only
   // waits for it and passes its exit status on (a signal death as 128 +

@@ -1,9 +1,7 @@
 #include "console/curses_display.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,15 +30,6 @@ int AnsiColour(int pc) {
   return kAnsi[pc & 7] | (pc & 8);
 }
 
-// The pair for ANSI colours fg/bg. With 16 colours every combination has a
-// pair of its own (1..128). An 8-colour terminal has 64 pairs, pair 0 being
-// its default colours: light grey on black is given that pair, the usual
-// default of a text terminal.
-short PairIndex(int ansi_fg, int ansi_bg, int fg_count) {
-  if (fg_count == 16) return static_cast<short>(1 + ansi_fg + 16 * ansi_bg);
-  return static_cast<short>((ansi_fg ^ 7) + 8 * ansi_bg);
-}
-
 // The first code point of a UTF-8 glyph.
 wchar_t DecodeGlyph(std::string_view utf8) {
   if (utf8.empty()) return L' ';
@@ -54,52 +43,99 @@ wchar_t DecodeGlyph(std::string_view utf8) {
   return L'?';
 }
 
-// Without a UTF-8 locale: the terminal's line-drawing set where a PC glyph
-// has a fitting one (double lines drawn single), ASCII as it is, '?' for the
+// A glyph without a UTF-8 locale: ASCII as it is; where the PC glyph has a
+// fitting one, a letter of the terminal's line-drawing set (VT100 names:
+// 'q' the horizontal line, 'l' the top-left corner...; double lines drawn
+// single) with the ASCII stand-in for a terminal that lacks it; '?' for the
 // rest. Never a control byte.
-chtype NarrowGlyph(uint8_t code) {
-  if (code >= 32 && code <= 126) return code;
+struct NarrowGlyph {
+  char ascii;
+  char line_drawing = 0;
+};
+
+NarrowGlyph Narrow(uint8_t code) {
+  if (code >= 32 && code <= 126) return {static_cast<char>(code)};
   switch (code) {
-    case 0: case 255: return ' ';
-    case 4: return ACS_DIAMOND;
-    case 7: case 249: case 250: return ACS_BULLET;
-    case 16: case 26: return ACS_RARROW;
-    case 17: case 27: return ACS_LARROW;
-    case 24: case 30: return ACS_UARROW;
-    case 25: case 31: return ACS_DARROW;
-    case 156: return ACS_STERLING;
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 179: case 186: return ACS_VLINE;
-    case 196: case 205: return ACS_HLINE;
-    case 180: case 181: case 182: case 185: return ACS_RTEE;
-    case 195: case 198: case 199: case 204: return ACS_LTEE;
-    case 193: case 202: case 207: case 208: return ACS_BTEE;
-    case 194: case 203: case 209: case 210: return ACS_TTEE;
-    case 197: case 206: case 215: case 216: return ACS_PLUS;
-    case 191: case 183: case 184: case 187: return ACS_URCORNER;
-    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
-    case 217: case 188: case 189: case 190: return ACS_LRCORNER;
-    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
-    case 219: return ACS_BLOCK;
-    case 227: return ACS_PI;
-    case 241: return ACS_PLMINUS;
-    case 242: return ACS_GEQUAL;
-    case 243: return ACS_LEQUAL;
-    case 248: return ACS_DEGREE;
-    case 254: return ACS_BULLET;
-    default: return '?';
+    case 0: case 255: return {' '};
+    case 4: return {'+', '`'};
+    case 7: case 249: case 250: case 254: return {'o', '~'};
+    case 16: case 26: return {'>', '+'};
+    case 17: case 27: return {'<', ','};
+    case 24: case 30: return {'^', '-'};
+    case 25: case 31: return {'v', '.'};
+    case 156: return {'f', '}'};
+    case 176: case 177: case 178: return {':', 'a'};
+    case 179: case 186: return {'|', 'x'};
+    case 196: case 205: return {'-', 'q'};
+    case 180: case 181: case 182: case 185: return {'+', 'u'};
+    case 195: case 198: case 199: case 204: return {'+', 't'};
+    case 193: case 202: case 207: case 208: return {'+', 'v'};
+    case 194: case 203: case 209: case 210: return {'+', 'w'};
+    case 197: case 206: case 215: case 216: return {'+', 'n'};
+    case 191: case 183: case 184: case 187: return {'+', 'k'};
+    case 192: case 200: case 211: case 212: return {'+', 'm'};
+    case 217: case 188: case 189: case 190: return {'+', 'j'};
+    case 218: case 201: case 213: case 214: return {'+', 'l'};
+    case 219: return {'#', '0'};
+    case 227: return {'*', '{'};
+    case 241: return {'#', 'g'};
+    case 242: return {'>', 'z'};
+    case 243: return {'<', 'y'};
+    case 248: return {'\'', 'f'};
+    default: return {'?'};
   }
 }
 
-// A cell that shows nothing: a blank on black.
-bool IsBlank(const Cell& cell) {
-  return (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255) && cell.bg == 0;
+// A capability's text without its padding ("$<5>"): the delays are for
+// hardware terminals at low speeds, and a pseudo-terminal needs none.
+std::string StripPadding(const char* s) {
+  std::string out;
+  if (s == nullptr) return out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
 }
 
-std::string CapString(const char* name) {
+std::string Cap(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return StripPadding(s);
+}
+
+std::string Param(const std::string& format, int a, int b = 0) {
+  if (format.empty()) return {};
+  return StripPadding(tiparm(format.c_str(), a, b));
+}
+
+// SGR sequences ("ESC [ 9 3 m", "ESC [ 4 4 m") joined into one
+// ("ESC [ 9 3 ; 4 4 m"); anything else is kept as it is.
+std::string JoinSgr(const std::string* parts, size_t count) {
+  std::string params;
+  std::string plain;
+  bool all_sgr = true;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& p = parts[i];
+    if (p.empty()) continue;
+    plain += p;
+    bool sgr = p.size() > 3 && p[0] == '\x1b' && p[1] == '[' && p.back() == 'm' &&
+               p.find_first_not_of("0123456789;", 2) == p.size() - 1;
+    if (!sgr) {
+      all_sgr = false;
+      continue;
+    }
+    if (!params.empty()) params += ';';
+    params.append(p, 2, p.size() - 3);
+  }
+  if (!all_sgr || params.empty()) return plain;
+  return "\x1b[" + params + "m";
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -115,6 +151,15 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+bool Empty(const Screen& model) {
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= kColumns; ++col) {
+      uint8_t ch = model.At(col, row).ch;
+      if (ch != ' ' && ch != 0 && ch != 255) return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 std::string CursesDisplay::CannotDrive(std::string_view term) {
@@ -125,13 +170,13 @@ bool CursesDisplay::Usable(const char* term) {
   if (term == nullptr || *term == '\0') return false;
   int err = 0;
   TERMINAL* saved = cur_term;
-  // A private TERMINAL for the question, so an ncurses screen in use is not
-  // disturbed; -1: no size query on any descriptor.
+  // A private TERMINAL for the question, so one in use is not disturbed;
+  // -1: no size query on any descriptor.
   if (setupterm(const_cast<char*>(term), -1, &err) != OK) {
     cur_term = saved;
     return false;
   }
-  bool usable = !CapString("cup").empty() && tigetflag(const_cast<char*>("hc")) <= 0 &&
+  bool usable = !Cap("cup").empty() && tigetflag(const_cast<char*>("hc")) <= 0 &&
                 tigetflag(const_cast<char*>("gn")) <= 0;
   TERMINAL* probe = cur_term;
   set_curterm(saved);
@@ -140,160 +185,241 @@ bool CursesDisplay::Usable(const char* term) {
 }
 
 std::unique_ptr<CursesDisplay> CursesDisplay::Open(const char* term, FILE* out, FILE* in, std::string* error) {
+  (void)in;  // keys are read by the key source
   std::unique_ptr<CursesDisplay> display(new CursesDisplay());
-  if (!display->Start(term, out, in, error)) return nullptr;
+  if (!display->Start(term, out, error)) return nullptr;
   return display;
 }
 
-bool CursesDisplay::Start(const char* term, FILE* out, FILE* in, std::string* error) {
+bool CursesDisplay::Start(const char* term, FILE* out, std::string* error) {
   const char* name = term ? term : "";
-  if (!Usable(name) || !OpenScreen(name, out, in)) {
+  if (!Usable(name) || !LoadTerminfo(name, out)) {
     if (error) *error = CannotDrive(name);
     return false;
   }
-  KeepNormalScreen();
-  SetUpColourPairs();
-  ReadCursorStyle();
+  ReadCapabilities();
+  ReadColours();
+  ReadShapeControl();
   PrepareResetBytes();
+  // Application keypad: the terminfo key strings describe this mode. The
+  // line-drawing set is made ready where the terminal needs that.
+  WriteRaw(smkx_ + (utf8_ ? std::string() : enacs_));
   return true;
 }
 
-bool CursesDisplay::OpenScreen(const char* name, FILE* out, FILE* in) {
+bool CursesDisplay::LoadTerminfo(const char* name, FILE* out) {
+  std::fflush(out);
   out_fd_ = fileno(out);
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   linux_console_ = std::strcmp(name, "linux") == 0 || std::strncmp(name, "linux-", 6) == 0;
-  for (int code = 0; code < 256; ++code) wide_glyphs_[code] = DecodeGlyph(GlyphUtf8(static_cast<uint8_t>(code)));
-
-  // ncurses gets a descriptor of its own for the terminal: its first output
-  // (the alternate-screen switch among it) is sent away by KeepNormalScreen.
-  own_fd_ = dup(out_fd_);
-  ncurses_out_ = own_fd_ >= 0 ? fdopen(own_fd_, "w") : nullptr;
-  if (ncurses_out_ == nullptr) {
-    if (own_fd_ >= 0) close(own_fd_);
-    own_fd_ = -1;
-    return false;
+  for (int code = 0; code < 256; ++code) {
+    glyph_bytes_[code] = std::string(GlyphUtf8(static_cast<uint8_t>(code)));
+    glyph_narrow_[code] = wcwidth(DecodeGlyph(glyph_bytes_[code])) == 1;
   }
-  term_screen_ = newterm(name, ncurses_out_, in);
-  if (term_screen_ == nullptr) return false;
-  set_term(term_screen_);
-  lines_ = LINES;
-  cols_ = COLS;
+  int err = 0;
+  if (setupterm(const_cast<char*>(name), out_fd_, &err) != OK) return false;
+  terminfo_ = cur_term;
+  struct winsize ws {};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    lines_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  } else {
+    // Not a terminal (a benchmark's pipe): the entry's size, which honours
+    // LINES and COLUMNS.
+    int l = tigetnum(const_cast<char*>("lines"));
+    int c = tigetnum(const_cast<char*>("cols"));
+    if (l > 0 && c > 0) {
+      lines_ = l;
+      cols_ = c;
+    }
+  }
   front_.assign(kColumns * kRows, Cell{});
-
-  // Keys are decoded elsewhere; ncurses must not look at the input (no
-  // typeahead check in doupdate, no escape delay).
-  typeahead(-1);
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  idlok(stdscr, FALSE);
   return true;
 }
 
-void CursesDisplay::KeepNormalScreen() {
-  // No alternate screen: the last screen must stay on the normal one when
-  // the program has ended. newterm has already queued smcup, to go out with
-  // the first refresh, and endwin would send rmcup. Blank both strings (in
-  // place: ncurses reads them through its own copy of the entry), and let
-  // the first refresh, with the queued switch, go to /dev/null; the next
-  // one then redraws the whole screen.
-  for (const char* cap : {"smcup", "rmcup"}) {
-    char* s = tigetstr(const_cast<char*>(cap));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
+void CursesDisplay::ReadCapabilities() {
+  cup_ = Cap("cup");
+  hpa_ = Cap("hpa");
+  vpa_ = Cap("vpa");
+  cuf_ = Cap("cuf");
+  cuf1_ = Cap("cuf1");
+  cub1_ = Cap("cub1");
+  cr_ = Cap("cr");
+  sgr0_ = Cap("sgr0");
+  if (sgr0_.empty()) sgr0_ = "\x1b[m";
+  bold_ = Cap("bold");
+  rev_ = Cap("rev");
+  el_ = Cap("el");
+  clear_ = Cap("clear");
+  if (clear_.empty()) clear_ = Param(cup_, 0, 0) + Cap("ed");
+  smacs_ = Cap("smacs");
+  rmacs_ = Cap("rmacs");
+  enacs_ = Cap("enacs");
+  civis_ = Cap("civis");
+  cnorm_ = Cap("cnorm");
+  cvvis_ = Cap("cvvis");
+  smkx_ = Cap("smkx");
+  rmkx_ = Cap("rmkx");
+  bottom_right_scrolls_ = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) <= 0;
+  // acsc: pairs of a line-drawing letter and the character the terminal
+  // shows it by in its line-drawing set.
+  std::string acsc = Cap("acsc");
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    auto letter = static_cast<unsigned char>(acsc[i]);
+    if (letter < 128) acs_[letter] = acsc[i + 1];
   }
-  // In a UTF-8 locale every glyph goes out as a Unicode character and the
-  // terminal's line-drawing set is never selected, so the character-set
-  // reset that some entries put before their attribute reset (ESC ( B) has
-  // nothing to undo; ncurses would send it after every update that set a
-  // colour. It goes out once at the start instead (below), for a terminal
-  // that an earlier program left in its line-drawing set.
-  bool send_ascii_set = false;
-  if (utf8_) {
-    char* s = tigetstr(const_cast<char*>("sgr0"));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1) && std::strncmp(s, "\x1b(B", 3) == 0 && s[3] != '\0') {
-      std::memmove(s, s + 3, std::strlen(s + 3) + 1);
-      send_ascii_set = true;
-    }
-  }
-  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int keep_fd = dup(own_fd_);
-  if (null_fd >= 0 && keep_fd >= 0) {
-    dup2(null_fd, own_fd_);
-    refresh();
-    dup2(keep_fd, own_fd_);
-  }
-  if (null_fd >= 0) close(null_fd);
-  if (keep_fd >= 0) close(keep_fd);
-  clearok(curscr, TRUE);
-
-  // Application keypad: the terminfo key strings describe this mode.
-  WriteRaw(CapString("smkx"));
-  if (send_ascii_set) WriteRaw("\x1b(B");
+  if (smacs_.empty()) std::fill(std::begin(acs_), std::end(acs_), '\0');
 }
 
-void CursesDisplay::SetUpColourPairs() {
-  if (!has_colors() || start_color() != OK) return;
-  // Pair 0 stays the terminal's default colours. Otherwise endwin would
-  // blank the bottom row in the default colours, erasing the last screen's
-  // bottom line.
-  use_default_colors();
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    colours_ = 16;
-  } else if (COLOR_PAIRS >= 64) {
-    colours_ = 8;
-  }
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < colours_; ++fg) {
-      short pair = PairIndex(fg, bg, colours_);
-      if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
-    }
+void CursesDisplay::ReadColours() {
+  std::string setaf = Cap("setaf");
+  std::string setab = Cap("setab");
+  int colors = tigetnum(const_cast<char*>("colors"));
+  if (setaf.empty() || setab.empty()) colors = 0;
+  colours_ = colors >= 16 ? 16 : colors >= 8 ? 8 : 0;
+  for (int c = 0; c < colours_; ++c) setaf_[c] = Param(setaf, c);
+  for (int c = 0; c < std::min(colours_, 8); ++c) setab_[c] = Param(setab, c);
 }
 
-void CursesDisplay::ReadCursorStyle() {
-  // Terminals that describe a cursor style (xterm and its kin) show the two
-  // shapes by it; elsewhere the normal and the very visible cursor stand in.
-  cursor_style_ = CapString("Ss");
-  cursor_style_reset_ = CapString("Se");
-  if (cursor_style_reset_.empty()) cursor_style_.clear();
+void CursesDisplay::ReadShapeControl() {
+  // Terminals that describe a cursor style (xterm and its kin) take the
+  // shapes by it; the Linux console has a sequence of its own; elsewhere
+  // the normal and the very visible cursor stand in.
+  cursor_style_ = Cap("Ss");
+  if (!cursor_style_.empty()) {
+    shape_control_ = ShapeControl::kStyle;
+  } else if (linux_console_) {
+    shape_control_ = ShapeControl::kLinuxConsole;
+  } else {
+    shape_control_ = ShapeControl::kVisibility;
+  }
 }
 
 void CursesDisplay::PrepareResetBytes() {
-  std::string sgr0 = CapString("sgr0");
-  reset_bytes_ = sgr0.empty() ? std::string("\x1b[0m") : sgr0;
-  reset_bytes_ += CapString("cnorm");
-  reset_bytes_ += CapString("rmkx");
-  reset_bytes_ += cursor_style_reset_;
+  reset_bytes_ = sgr0_;
+  if (!utf8_) reset_bytes_ += rmacs_;
+  // cnorm shows the cursor (and gives the Linux console its default shape);
+  // style 0 is the terminal's own default shape, not one chosen here.
+  reset_bytes_ += cnorm_;
+  if (shape_control_ == ShapeControl::kStyle) reset_bytes_ += Param(cursor_style_, 0);
+  reset_bytes_ += rmkx_;
 }
 
-int CursesDisplay::ShownRows() const {
-  // A smaller terminal keeps its last row for the notice.
-  return Fits() ? kRows : std::min(kRows, lines_ - 1);
+void CursesDisplay::SetRow25Optional(bool optional) {
+  row25_optional_ = optional;
+  full_redraw_ = true;
 }
 
-CursesDisplay::~CursesDisplay() { Finish(); }
-
-void CursesDisplay::SaveTerminalModes() {
-  if (term_screen_ != nullptr && !finished_) def_prog_mode();
+CursesDisplay::~CursesDisplay() {
+  Finish();
+  if (terminfo_ != nullptr) del_curterm(terminfo_);
 }
 
-void CursesDisplay::PutCell(int col, int row, const Cell& cell) {
-  attr_t attr = A_NORMAL;
-  short pair = 0;
-  if (colours_ == 16) {
-    pair = PairIndex(AnsiColour(cell.fg), AnsiColour(cell.bg & 7), 16);
-  } else if (colours_ == 8) {
-    pair = PairIndex(AnsiColour(cell.fg & 7), AnsiColour(cell.bg & 7), 8);
-    if (cell.fg & 8) attr |= A_BOLD;
-  } else if (cell.bg != 0) {
-    attr |= A_REVERSE;  // a monochrome terminal: mark what has a background
-  }
-  if (utf8_) {
-    wchar_t wc[2] = {wide_glyphs_[cell.ch], L'\0'};
-    cchar_t cc;
-    setcchar(&cc, wc, attr, pair, nullptr);
-    mvadd_wch(row - 1, col - 1, &cc);
+CursesDisplay::Layout CursesDisplay::CurrentLayout(const Screen& model) {
+  Layout layout;
+  layout.cols = std::min(kColumns, cols_);
+  if (lines_ >= kRows && cols_ >= kColumns) {
+    layout.rows = kRows;
+  } else if (row25_optional_ && lines_ == kRows - 1 && cols_ >= kColumns) {
+    if (!top_row_dropped_ && model.CursorScreenRow() == kRows) {
+      // From now on rows 2 to 25: drawn whole, once.
+      top_row_dropped_ = true;
+      full_redraw_ = true;
+    }
+    layout.rows = kRows - 1;
+    layout.first_row = top_row_dropped_ ? 2 : 1;
   } else {
-    mvaddch(row - 1, col - 1, NarrowGlyph(cell.ch) | attr | COLOR_PAIR(pair));
+    // A smaller terminal keeps its last row for the notice.
+    layout.rows = std::max(0, std::min(kRows, lines_ - 1));
+    layout.notice = lines_ >= 1;
+  }
+  return layout;
+}
+
+void CursesDisplay::MoveTo(int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  std::string best = Param(cup_, row - 1, col - 1);
+  auto consider = [&](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row == cursor_row_ && cursor_col_ > 0) {
+    const int ahead = col - cursor_col_;
+    if (col == 1) consider(cr_);
+    if (ahead == 1) consider(cuf1_);
+    if (ahead > 1) consider(Param(cuf_, ahead));
+    if (ahead == -1) consider(cub1_);
+    consider(Param(hpa_, col - 1));
+  } else if (col == cursor_col_ && cursor_row_ > 0) {
+    consider(Param(vpa_, row - 1));
+  }
+  Emit(best);
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+void CursesDisplay::ResetPen() {
+  if (in_acs_) Emit(rmacs_);
+  Emit(sgr0_);
+  in_acs_ = false;  // sgr0 leaves the line-drawing set too
+  pen_ = Pen{};
+  pen_known_ = true;
+}
+
+void CursesDisplay::SetPen(const Pen& want) {
+  if (pen_known_ && pen_ == want) return;
+  // Attributes and the default colours come back only through a reset.
+  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.reverse && !want.reverse) || (pen_.fg >= 0 && want.fg < 0) ||
+      (pen_.bg >= 0 && want.bg < 0)) {
+    ResetPen();
+  }
+  std::string parts[4];
+  if (want.bold && !pen_.bold) parts[0] = bold_;
+  if (want.reverse && !pen_.reverse) parts[1] = rev_;
+  if (want.fg >= 0 && want.fg != pen_.fg) parts[2] = setaf_[want.fg];
+  if (want.bg >= 0 && want.bg != pen_.bg) parts[3] = setab_[want.bg];
+  Emit(JoinSgr(parts, 4));
+  pen_ = want;
+}
+
+void CursesDisplay::UsePen(const Cell& cell) {
+  Pen pen;
+  if (colours_ == 16) {
+    pen.fg = AnsiColour(cell.fg);
+    pen.bg = AnsiColour(cell.bg & 7);
+  } else if (colours_ == 8) {
+    pen.fg = AnsiColour(cell.fg & 7);
+    pen.bg = AnsiColour(cell.bg & 7);
+    pen.bold = (cell.fg & 8) != 0;
+  } else {
+    pen.reverse = cell.bg != 0;  // a monochrome terminal: mark what has a background
+  }
+  SetPen(pen);
+}
+
+void CursesDisplay::PutGlyph(uint8_t code) {
+  bool narrow = true;
+  if (utf8_) {
+    Emit(glyph_bytes_[code]);
+    narrow = glyph_narrow_[code];
+  } else {
+    NarrowGlyph glyph = Narrow(code);
+    char shown = glyph.line_drawing != 0 ? acs_[static_cast<unsigned char>(glyph.line_drawing)] : '\0';
+    if (shown != '\0') {
+      if (!in_acs_) Emit(smacs_);
+      in_acs_ = true;
+      update_ += shown;
+    } else {
+      if (in_acs_) Emit(rmacs_);
+      in_acs_ = false;
+      update_ += glyph.ascii;
+    }
+  }
+  // After the last column the terminal's cursor waits to wrap, or has
+  // wrapped: its place is not known until the next absolute move.
+  if (narrow && cursor_col_ > 0 && cursor_col_ < cols_) {
+    ++cursor_col_;
+  } else {
+    cursor_row_ = cursor_col_ = 0;
   }
 }
 
@@ -301,80 +427,110 @@ void CursesDisplay::ShowSizeNotice() {
   std::string notice = "terminal is " + std::to_string(cols_) + "x" + std::to_string(lines_) +
                        "; this program needs " + std::to_string(kColumns) + "x" + std::to_string(kRows);
   if (static_cast<int>(notice.size()) > cols_) notice.resize(static_cast<size_t>(cols_));
-  attr_t attr = A_REVERSE;
-  move(lines_ - 1, 0);
-  clrtoeol();
-  mvaddnstr(lines_ - 1, 0, notice.c_str(), static_cast<int>(notice.size()));
-  mvchgat(lines_ - 1, 0, static_cast<int>(notice.size()), attr, 0, nullptr);
+  MoveTo(lines_, 1);
+  ResetPen();
+  Emit(el_);
+  Pen reverse;
+  reverse.reverse = true;
+  SetPen(reverse);
+  Emit(notice);
+  cursor_row_ = cursor_col_ = 0;
 }
 
-void CursesDisplay::Redraw(const Screen& model, bool everything) {
-  bool fits = Fits();
-  int shown_rows = ShownRows();
-  int shown_cols = std::min(kColumns, cols_);
-  for (int row = 1; row <= shown_rows; ++row) {
-    for (int col = 1; col <= shown_cols; ++col) {
-      const Cell& cell = model.At(col, row);
+void CursesDisplay::SetShape(CursorShape shape) {
+  if (shape_known_ && shape == shape_shown_) return;
+  if (shape == CursorShape::kHidden) {
+    Emit(civis_);
+  } else {
+    bool block = shape == CursorShape::kBlock;
+    if (!shape_known_ || shape_shown_ == CursorShape::kHidden) Emit(cnorm_);
+    switch (shape_control_) {
+      case ShapeControl::kStyle:
+        // 2 is a steady block, 4 a steady underline.
+        Emit(Param(cursor_style_, block ? 2 : 4));
+        break;
+      case ShapeControl::kLinuxConsole:
+        // The console's cursor sizes: 2 an underline, 4 the lower half.
+        Emit(block ? "\x1b[?4c" : "\x1b[?2c");
+        break;
+      case ShapeControl::kVisibility:
+        Emit(block && !cvvis_.empty() ? cvvis_ : cnorm_);
+        break;
+    }
+  }
+  shape_shown_ = shape;
+  shape_known_ = true;
+}
+
+void CursesDisplay::PlaceCursor(const Screen& model, const Layout& layout) {
+  int row = model.CursorScreenRow() - (layout.first_row - 1);
+  int col = model.CursorScreenCol();
+  bool shown = row >= 1 && row <= layout.rows && col >= 1 && col <= layout.cols;
+  SetShape(shown ? model.GetCursorShape() : CursorShape::kHidden);
+  if (shown) MoveTo(row, col);
+}
+
+void CursesDisplay::Render(const Screen& model) {
+  const Layout layout = CurrentLayout(model);
+  const bool everything = full_redraw_;
+  if (everything) {
+    ResetPen();
+    Emit(clear_);
+    cursor_row_ = cursor_col_ = 1;
+  }
+  for (int row = 1; row <= layout.rows; ++row) {
+    const int model_row = row + layout.first_row - 1;
+    for (int col = 1; col <= layout.cols; ++col) {
+      const Cell& cell = model.At(col, model_row);
       Cell& front = front_[(row - 1) * kColumns + (col - 1)];
       if (!everything && front == cell) continue;
-      PutCell(col, row, cell);
       front = cell;
+      // Writing the very last cell would scroll such a terminal.
+      if (bottom_right_scrolls_ && row == lines_ && col == cols_) continue;
+      MoveTo(row, col);
+      UsePen(cell);
+      PutGlyph(cell.ch);
     }
   }
-  if (!fits && lines_ >= 1 && everything) ShowSizeNotice();
-
-  CursorShape shape = model.GetCursorShape();
-  int crow = model.CursorScreenRow();
-  int ccol = model.CursorScreenCol();
-  bool cursor_shown = crow >= 1 && crow <= shown_rows && ccol >= 1 && ccol <= shown_cols;
-  if (!cursor_shown) shape = CursorShape::kHidden;
-  if (!shape_known_ || shape != shape_shown_) {
-    if (!cursor_style_.empty() && shape != CursorShape::kHidden) {
-      // 2 is a steady block, 4 a steady underline.
-      curs_set(1);
-      WriteRaw(tiparm(cursor_style_.c_str(), shape == CursorShape::kBlock ? 2 : 4));
-      cursor_styled_ = true;
-    } else {
-      curs_set(shape == CursorShape::kHidden ? 0 : shape == CursorShape::kBlock ? 2 : 1);
-    }
-    shape_shown_ = shape;
-    shape_known_ = true;
-  }
-  if (cursor_shown) move(crow - 1, ccol - 1);
+  if (everything && layout.notice) ShowSizeNotice();
+  full_redraw_ = false;
+  PlaceCursor(model, layout);
 }
 
 void CursesDisplay::Present(const Screen& model) {
   last_screen_ = &model;
-  if (finished_ || term_screen_ == nullptr) return;
+  if (finished_ || terminfo_ == nullptr) return;
   if (TakeWindowChange()) Resize();
-  bool everything = full_redraw_ || !have_front_;
-  Redraw(model, everything);
-  full_redraw_ = false;
-  have_front_ = true;
-  refresh();
+  Render(model);
+  Flush();
   NoteHangUp();
 }
 
+void CursesDisplay::Flush() {
+  if (update_.empty()) return;
+  WriteRaw(update_);
+  update_.clear();
+}
+
 void CursesDisplay::NoteHangUp() {
-  // ncurses drops a failed write without a word; a hung-up terminal reports
-  // itself to poll, whatever events are asked for.
+  // A hung-up terminal reports itself to poll, whatever events are asked
+  // for, before a write fails.
   struct pollfd p = {out_fd_, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
 }
 
 void CursesDisplay::Resize() {
-  if (finished_ || term_screen_ == nullptr) return;
+  if (finished_ || terminfo_ == nullptr) return;
   struct winsize ws {};
-  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
-  lines_ = LINES;
-  cols_ = COLS;
-  erase();
-  clearok(curscr, TRUE);
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    lines_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  }
   full_redraw_ = true;
 }
 
 void CursesDisplay::WriteRaw(const std::string& bytes) {
-  if (gone_ || out_fd_ < 0) return;
+  if (gone_ || out_fd_ < 0 || bytes.empty()) return;
   if (!WriteAll(out_fd_, bytes.data(), bytes.size())) gone_ = true;
 }
 
@@ -415,40 +571,30 @@ void CursesDisplay::Pause(int milliseconds) {
 }
 
 void CursesDisplay::Finish(const Screen* last) {
-  if (finished_ || term_screen_ == nullptr) return;
-  if (last != nullptr) Present(*last);
-  // The row after the last one in use; the last row when all are in use.
-  int used = 0;
-  if (have_front_) {
-    for (int row = kRows; row >= 1 && used == 0; --row)
-      for (int col = 1; col <= kColumns; ++col)
-        if (!IsBlank(front_[(row - 1) * kColumns + (col - 1)])) {
-          used = row;
-          break;
-        }
+  if (finished_ || terminfo_ == nullptr) return;
+  if (last != nullptr) {
+    Present(*last);
+    const Screen& model = *last;
+    const Layout layout = CurrentLayout(model);
+    if (layout.notice) {
+      // The rows shown stay; the notice goes, and the cursor waits where it
+      // was, below them.
+      MoveTo(lines_, 1);
+      ResetPen();
+      Emit(el_);
+    } else if (layout.rows == kRows && lines_ > kRows && !Empty(model)) {
+      // A taller terminal: the shell goes on below the screen.
+      MoveTo(kRows + 1, 1);
+    } else {
+      // Where the program left the cursor, as on a screen of its own size.
+      int row = std::clamp(model.CursorScreenRow() - (layout.first_row - 1), 1, std::max(1, layout.rows));
+      MoveTo(row, std::clamp(model.CursorScreenCol(), 1, std::max(1, layout.cols)));
+    }
   }
-  used = std::min(used, ShownRows());
-  std::string cup = CapString("cup");
-  std::string sgr0 = CapString("sgr0");
-  std::string cnorm = CapString("cnorm");
-  std::string rmkx = CapString("rmkx");
-  endwin();
+  in_acs_ = false;
+  Emit(reset_bytes_);
+  Flush();
   finished_ = true;
-  // endwin leaves the cursor at the bottom-left; put it under the screen's
-  // last used row so the shell's prompt does not overwrite the screen.
-  std::string tail;
-  int target = std::min(used + 1, lines_);
-  if (!cup.empty()) tail += tiparm(cup.c_str(), target - 1, 0);
-  tail += sgr0.empty() ? std::string("\x1b[0m") : sgr0;
-  tail += cnorm;
-  tail += rmkx;
-  if (cursor_styled_) tail += cursor_style_reset_;
-  if (used >= lines_) tail += "\r\n";
-  WriteRaw(tail);
-  delscreen(term_screen_);
-  term_screen_ = nullptr;
-  std::fclose(ncurses_out_);
-  ncurses_out_ = nullptr;
 }
 
 }  // namespace console

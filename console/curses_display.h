@@ -1,11 +1,13 @@
 // The real-terminal display: renders the 80x25 screen model to a terminal
-// through ncurses. Only cells that changed since the last Present are handed
-// to ncurses, which then sends the least it can. The terminal's alternate
-// screen is never used, so the program's last screen (a fault message, say)
-// stays readable on the normal screen after the program ended.
+// described by terminfo (ncurses' low-level layer). It keeps a copy of what
+// the terminal shows and sends, once per update and in one write, only the
+// cells that changed, with the shortest cursor moves and colour changes the
+// terminal's capabilities give. The colours stay set between updates and are
+// reset at the end. The terminal's alternate screen is never used and the
+// terminal is never scrolled, so the program's last screen (a fault message,
+// say) stays on the normal screen exactly as the program left it.
 //
-// Keys are not read here: ncurses never reads the terminal (no getch), so
-// its escape delay does not apply. The key source lives in tty_keys.h.
+// Keys are not read here; the key source lives in tty_keys.h.
 #pragma once
 
 #include <cstdio>
@@ -17,19 +19,20 @@
 #include "console/console.h"
 #include "console/screen.h"
 
-struct screen;  // ncurses' SCREEN
+struct term;  // ncurses' TERMINAL
 
 namespace console {
 
 class CursesDisplay : public Display {
  public:
-  // Starts ncurses for terminal type `term` on the streams `out` and `in`
-  // (newterm; `in` is never read). Fails with null and `error` set when the
-  // type is unknown or cannot address the cursor. Call setlocale(LC_ALL, "")
-  // before, so a UTF-8 locale shows glyphs as Unicode characters.
+  // Starts the display for terminal type `term` on the stream `out` (its
+  // descriptor is written directly; `in` is never read). Fails with null and
+  // `error` set when the type is unknown or cannot address the cursor. Call
+  // setlocale(LC_ALL, "") before, so a UTF-8 locale shows glyphs as Unicode
+  // characters.
   static std::unique_ptr<CursesDisplay> Open(const char* term, FILE* out, FILE* in, std::string* error);
   // Whether terminfo knows `term` and it can address the cursor (no
-  // output, no ncurses screen).
+  // output).
   static bool Usable(const char* term);
 
   ~CursesDisplay() override;  // Finish()
@@ -53,64 +56,114 @@ class CursesDisplay : public Display {
   // The one-line message for a terminal type this display cannot drive.
   static std::string CannotDrive(std::string_view term);
 
+  // For a program whose text scrolls in rows 1 to 24 and whose row 25 holds
+  // only extras and its very last lines: a terminal of exactly 24 rows then
+  // shows rows 1 to 24 until the cursor first reaches row 25, and rows 2 to
+  // 25 from then on, without a size notice.
+  void SetRow25Optional(bool optional);
+
   // Re-reads the terminal's size (after SIGWINCH) and redraws everything at
   // the next Present. Present calls it itself when a change was noted.
   void Resize();
-  // Presents `last` (when given), moves the cursor below the used rows,
-  // resets the colours, shows the cursor and ends ncurses. Idempotent.
+  // Presents `last` (when given) and leaves the terminal showing it: the
+  // cursor where the screen has it (below the 25 rows on a taller terminal,
+  // unless the screen is empty). Without `last` the cursor stays where the
+  // last update left it. Then the colours reset, the terminal's own cursor
+  // shape, keypad back to normal. Nothing is scrolled. Idempotent.
   void Finish(const Screen* last = nullptr);
 
-  // ncurses puts its saved "program" modes back when it resumes; makes the
-  // terminal's current modes (the key source's raw mode) those modes.
-  void SaveTerminalModes();
-
-  // Bytes that put the terminal's pen, cursor and keypad back (SGR 0,
-  // cursor visible, keypad off): what a crash handler writes.
+  // Bytes that put the terminal's pen, cursor and keypad back (colours
+  // reset, the terminal's default cursor, keypad off): what a crash handler
+  // writes.
   const std::string& ResetBytes() const { return reset_bytes_; }
 
  private:
+  // How the cursor's shape is set: by the cursor style sequence (xterm and
+  // its kin), by the Linux console's own sequence, or only by the normal and
+  // the very visible cursor.
+  enum class ShapeControl { kStyle, kLinuxConsole, kVisibility };
+  // The terminal's drawing state as the display has left it.
+  struct Pen {
+    int fg = -1, bg = -1;  // terminal colour numbers, -1 the default
+    bool bold = false, reverse = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+
   CursesDisplay() = default;
-  // The start, step by step: ncurses on a descriptor of its own, the normal
-  // screen kept (no alternate screen), the colour pairs, the terminal's
-  // cursor style, and the bytes that put the terminal back.
-  bool Start(const char* term, FILE* out, FILE* in, std::string* error);
-  bool OpenScreen(const char* name, FILE* out, FILE* in);
-  void KeepNormalScreen();
-  void SetUpColourPairs();
-  void ReadCursorStyle();
+  // The start, step by step: terminfo for the type, the capabilities, the
+  // colours, the cursor's shape control, and the bytes that put the
+  // terminal back.
+  bool Start(const char* term, FILE* out, std::string* error);
+  bool LoadTerminfo(const char* name, FILE* out);
+  void ReadCapabilities();
+  void ReadColours();
+  void ReadShapeControl();
   void PrepareResetBytes();
 
-  // Whether the whole 80x25 screen fits the terminal; the model rows shown.
-  bool Fits() const { return lines_ >= kRows && cols_ >= kColumns; }
-  int ShownRows() const;
-  void Redraw(const Screen& screen, bool everything);
-  void PutCell(int col, int row, const Cell& cell);
+  // Where the model is shown: which terminal rows, from which model row.
+  struct Layout {
+    int rows = 0;        // terminal rows that show model rows
+    int cols = 0;        // columns shown
+    int first_row = 1;   // the model row on terminal row 1
+    bool notice = false; // the terminal is too small: a notice on its last row
+  };
+  Layout CurrentLayout(const Screen& model);
+  void Render(const Screen& model);
   void ShowSizeNotice();
+  void PlaceCursor(const Screen& model, const Layout& layout);
+  void SetShape(CursorShape shape);
+
+  // Appends to the update being built.
+  void MoveTo(int row, int col);  // terminal row and column, from 1
+  void UsePen(const Cell& cell);
+  void SetPen(const Pen& pen);
+  void ResetPen();
+  void PutGlyph(uint8_t code);
+  void Emit(const std::string& bytes) { update_ += bytes; }
+
   void WriteRaw(const std::string& bytes);
+  void Flush();
   void NoteHangUp();
 
-  ::screen* term_screen_ = nullptr;
-  FILE* ncurses_out_ = nullptr;  // ncurses' own stream on the terminal
+  ::term* terminfo_ = nullptr;
   int out_fd_ = -1;
-  int own_fd_ = -1;              // ncurses_out_'s descriptor
-  std::string cursor_style_;        // terminfo Ss: set the cursor's style
-  std::string cursor_style_reset_;  // terminfo Se: the terminal's own style again
-  bool cursor_styled_ = false;
   bool finished_ = false;
   bool gone_ = false;
   bool utf8_ = false;
   bool linux_console_ = false;
-  int colours_ = 0;
-  int lines_ = kRows;   // terminal size
+  bool row25_optional_ = false;
+  bool top_row_dropped_ = false;  // a 24-row terminal shows rows 2..25
+  int lines_ = kRows;  // terminal size
   int cols_ = kColumns;
+
+  // Capabilities, padding removed.
+  std::string cup_, hpa_, vpa_, cuf_, cuf1_, cub1_, cr_;
+  std::string sgr0_, bold_, rev_, el_, clear_;
+  std::string smacs_, rmacs_, enacs_;
+  std::string civis_, cnorm_, cvvis_, cursor_style_;
+  std::string smkx_, rmkx_;
+  std::string setaf_[16], setab_[8];
+  bool bottom_right_scrolls_ = false;  // am without xenl: the last cell scrolls
+  char acs_[128] = {};                 // line-drawing letter -> the terminal's
+  int colours_ = 0;                    // 16, 8 or 0 (monochrome)
+  ShapeControl shape_control_ = ShapeControl::kVisibility;
+
+  // What the terminal shows: the cells of its first 25 rows, the cursor,
+  // the pen, the line-drawing set, the cursor's shape.
+  std::vector<Cell> front_;
   bool full_redraw_ = true;
-  bool have_front_ = false;
-  std::vector<Cell> front_;  // what stdscr holds, cell by cell
+  int cursor_row_ = 0, cursor_col_ = 0;  // 0: not known
+  Pen pen_;
+  bool pen_known_ = false;
+  bool in_acs_ = false;
   CursorShape shape_shown_ = CursorShape::kUnderline;
   bool shape_known_ = false;
+  std::string update_;  // the bytes of the update being built
+
   std::string reset_bytes_;
   const Screen* last_screen_ = nullptr;  // for redraws on a resize in Pause
-  wchar_t wide_glyphs_[256] = {};        // PC code -> the glyph's code point
+  std::string glyph_bytes_[256];         // PC code -> its UTF-8 glyph
+  bool glyph_narrow_[256] = {};          // the glyph takes one column
 };
 
 }  // namespace console

@@ -1,12 +1,22 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace console {
+
+// Rows are filled and copied as bytes.
+static_assert(std::is_trivially_copyable_v<Cell>);
 
 Screen::Screen() {
   for (auto& row : rows_) row.fill(Cell{});
   for (int i = 0; i < kRows; ++i) row_of_[i] = static_cast<uint8_t>(i);
+}
+
+const std::array<Cell, kColumns>& Screen::BlankRow() {
+  if (blank_row_[0].fg != fg_ || blank_row_[0].bg != bg_) blank_row_.fill(Cell{' ', fg_, bg_});
+  return blank_row_;
 }
 
 void Screen::SetColours(int fg, int bg) {
@@ -26,8 +36,9 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void Screen::Clear() {
+  const Cell* blank = BlankRow().data();
   for (int row = window_.top; row <= window_.bottom; ++row)
-    for (int col = window_.left; col <= window_.right; ++col) CellAt(col, row) = {' ', fg_, bg_};
+    std::memcpy(&CellAt(window_.left, row), blank, static_cast<size_t>(window_.Width()) * sizeof(Cell));
   cursor_col_ = window_.left;
   cursor_row_ = window_.top;
   ++generation_;
@@ -53,8 +64,11 @@ void Screen::Write(std::string_view pc_text) {
     // As much as fits on the cursor's row in one go, then the wrap.
     const size_t room = static_cast<size_t>(window_.right - cursor_col_ + 1);
     const size_t n = std::min(room, pc_text.size() - i);
+    // The colours in locals: a cell's bytes might alias the members, which
+    // would be read again for every cell.
+    const uint8_t fg = fg_, bg = bg_;
     Cell* cell = &CellAt(cursor_col_, cursor_row_);
-    for (size_t k = 0; k < n; ++k) cell[k] = {static_cast<uint8_t>(pc_text[i + k]), fg_, bg_};
+    for (size_t k = 0; k < n; ++k) cell[k] = {static_cast<uint8_t>(pc_text[i + k]), fg, bg};
     i += n;
     cursor_col_ += static_cast<int>(n);
     ++generation_;
@@ -82,7 +96,9 @@ void Screen::NextRow() {
 void Screen::ScrollUp(const Window& area, bool keep_colours) {
   if (area.Width() == kColumns) {
     // The top row's storage becomes the new bottom row.
-    std::rotate(row_of_.begin() + area.top - 1, row_of_.begin() + area.top, row_of_.begin() + area.bottom);
+    const uint8_t top = row_of_[area.top - 1];
+    std::memmove(&row_of_[area.top - 1], &row_of_[area.top], static_cast<size_t>(area.bottom - area.top));
+    row_of_[area.bottom - 1] = top;
   } else {
     for (int row = area.top; row < area.bottom; ++row) {
       const Cell* from = &CellAt(area.left, row + 1);
@@ -95,7 +111,9 @@ void Screen::ScrollUp(const Window& area, bool keep_colours) {
     const Cell* above = area.Height() > 1 ? &CellAt(area.left, area.bottom - 1) : bottom;
     for (int i = 0; i < area.Width(); ++i) bottom[i] = {' ', above[i].fg, above[i].bg};
   } else {
-    std::fill(bottom, bottom + area.Width(), Cell{' ', fg_, bg_});
+    // The dialogue blanks a row on nearly every line end: one copy of a
+    // blank row kept in the current colours.
+    std::memcpy(bottom, BlankRow().data(), static_cast<size_t>(area.Width()) * sizeof(Cell));
   }
   ++generation_;
 }

@@ -106,6 +106,8 @@ class Screen {
   void NextRow();
   void ScrollUp(const Window& area, bool keep_colours);
   void ClampCursorIntoWindow();
+  // A row of blanks in the current colours, for clearing and scrolling.
+  const std::array<Cell, kColumns>& BlankRow();
 
   std::array<std::array<Cell, kColumns>, kRows> rows_;
   std::array<uint8_t, kRows> row_of_;
@@ -116,6 +118,7 @@ class Screen {
   uint8_t bg_ = 0;
   CursorShape cursor_shape_ = CursorShape::kUnderline;
   uint64_t generation_ = 0;
+  std::array<Cell, kColumns> blank_row_{};
 };
 
 }  // namespace console

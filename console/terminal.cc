@@ -256,6 +256,7 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
     FILE* in = key_fd == STDIN_FILENO ? stdin : terminal->tty_file_ ? terminal->tty_file_ : stdin;
     terminal->curses_ = CursesDisplay::Open(term.c_str(), display_out, in, error);
     if (!terminal->curses_) return nullptr;
+    terminal->curses_->SetRow25Optional(options.row_25_optional);
   } else {
     terminal->stream_ = std::make_unique<StreamDisplay>(STDOUT_FILENO);
   }
@@ -270,7 +271,6 @@ std::unique_ptr<Terminal> OpenTerminal(const TerminalOptions& options, std::stri
     terminal->line_keys_ = std::make_unique<LineKeySource>(STDIN_FILENO);
   }
   if (terminal->curses_) {
-    terminal->curses_->SaveTerminalModes();
     ArmCrashRestore(display_fd, terminal->ModesOf(display_fd), terminal->curses_->ResetBytes());
   } else if (key_fd >= 0) {
     ArmCrashRestore(key_fd, terminal->ModesOf(key_fd), std::string());

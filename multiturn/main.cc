@@ -15,7 +15,11 @@ namespace {
 int RunDialogue() {
   std::string error;
   std::unique_ptr<console::Terminal> terminal =
-      console::OpenTerminal({.keys_from_tty = false, .allow_teletype = true, .program = "coilcalc"}, &error);
+      console::OpenTerminal({.keys_from_tty = false,
+                             .allow_teletype = true,
+                             .row_25_optional = true,
+                             .program = "coilcalc"},
+                            &error);
   if (!terminal) {
     std::fprintf(stderr, "coilcalc: %s\n", error.c_str());
     return 1;

@@ -441,11 +441,12 @@ TEST(TerminalFaults, HoopeffBreakEnds255) {
     }
     EXPECT_EQ(s.WaitExit(kTimeoutMs).Describe(), "exit 255");
     ExpectTerminalRestored(s);
-    // The panels stay; nothing of a normal end's clearing. (The line end
-    // that gives the shell a fresh row has moved the full screen up a row.)
+    // The panels stay, in their rows; nothing of a normal end's clearing.
     EXPECT_TRUE(Shows(s, " P.  Perimeter or circumference of main loop, metres .")) << s.ScreenText();
+    EXPECT_TRUE(s.RowText(2).starts_with(" P.  Perimeter or circumference of main loop, metres .")) << s.ScreenText();
     if (c.at_edit_prompt) {
       EXPECT_TRUE(Shows(s, "       6318")) << s.ScreenText();
+      EXPECT_EQ(Field(s, 15, 34, 11), "       6318");
     }
   }
 }

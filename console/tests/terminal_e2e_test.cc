@@ -130,15 +130,16 @@ TEST(TerminalE2e, ExitCodeAndLastScreenKeptReadable) {
   session.Type("x");
   EXPECT_EQ(session.WaitExit().Describe(), "exit 3");
   ExpectTerminalRestored(session);
-  // The whole screen was in use: one line end after it moved it up a row,
-  // so the shell's prompt starts on a row of its own.
-  EXPECT_EQ(session.RowText(1), "???????");
-  EXPECT_EQ(session.RowText(3), "ready");
-  EXPECT_EQ(session.RowText(4), "key 1: char 120");
-  EXPECT_EQ(session.RowText(24), "last row");
-  EXPECT_EQ(session.RowColourRuns(24), "B6x8 70x72");
-  EXPECT_EQ(session.CursorRow(), 25);
-  EXPECT_EQ(session.CursorCol(), 1);
+  // The whole screen in use stays as the program left it: nothing scrolled,
+  // and the cursor where the program's last write left it.
+  EXPECT_EQ(session.RowText(1), "PROBE yellow on blue");
+  EXPECT_EQ(session.RowText(2), "???????");
+  EXPECT_EQ(session.RowText(4), "ready");
+  EXPECT_EQ(session.RowText(5), "key 1: char 120");
+  EXPECT_EQ(session.RowText(25), "last row");
+  EXPECT_EQ(session.RowColourRuns(25), "B6x8 70x72");
+  EXPECT_EQ(session.CursorRow(), 5);
+  EXPECT_EQ(session.CursorCol(), 26);
 }
 
 TEST(TerminalE2e, FaultLineStaysAfterExit) {

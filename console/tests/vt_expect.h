@@ -21,6 +21,26 @@ inline void ExpectTerminalRestored(const VtSession& s) {
   EXPECT_FALSE(s.EverOnAltScreen());
 }
 
+// The last cursor-shape sequence in `output`: a cursor style (ESC [ N SP q)
+// or the Linux console's cursor size (ESC [ ? N c); empty when none.
+inline std::string LastCursorShape(std::string_view output) {
+  std::string last;
+  for (size_t i = output.find('\x1b'); i != std::string_view::npos; i = output.find('\x1b', i + 1)) {
+    size_t j = i + 1;
+    if (j >= output.size() || output[j] != '[') continue;
+    ++j;
+    const bool linux_size = j < output.size() && output[j] == '?';
+    if (linux_size) ++j;
+    const size_t digits = j;
+    while (j < output.size() && output[j] >= '0' && output[j] <= '9') ++j;
+    if (j == digits || j >= output.size()) continue;
+    if (linux_size && output[j] == 'c') last = std::string(output.substr(i, j + 1 - i));
+    if (!linux_size && output[j] == ' ' && j + 1 < output.size() && output[j + 1] == 'q')
+      last = std::string(output.substr(i, j + 2 - i));
+  }
+  return last;
+}
+
 // Types `key` once the program waits for it, and waits for the end: the
 // fault stop and the break drop the keys typed during their short pause, so
 // a key typed earlier would be lost by design.

@@ -252,6 +252,18 @@ bool VtSession::Start(const std::string& path, const StartOptions& options, std:
   return true;
 }
 
+void VtSession::StartEmulator(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  emu_ = std::make_unique<Emulator>(rows_, cols_);
+}
+
+void VtSession::Feed(std::string_view bytes) {
+  output_.append(bytes);
+  std::string fed = SplitPrivateModes(held_, bytes);
+  vterm_input_write(emu_->vt, fed.data(), fed.size());
+}
+
 void VtSession::Type(std::string_view bytes) {
   if (master_ < 0) return;
   while (!bytes.empty()) {

@@ -74,6 +74,12 @@ class VtSession {
   // executed ends with exit code 127.
   bool Start(const std::string& path, const StartOptions& options = {}, std::string* error = nullptr);
 
+  // Without a program: a bare emulator of rows x cols that Feed writes to,
+  // for checking a display's bytes in-process. The readers below work on it
+  // as on a program's terminal.
+  void StartEmulator(int rows, int cols);
+  void Feed(std::string_view bytes);
+
   // Writes bytes to the terminal as if typed.
   void Type(std::string_view bytes);
 

@@ -124,10 +124,23 @@ TEST_F(HoopeffE2e, NoticeInItsThreeColours) {
   EXPECT_EQ(vt_.WaitExit(kTimeoutMs).code, 0);
 }
 
+// Its layout uses all 25 rows: on 80x24 the rows that fit and the notice of
+// the size needed, on the last row.
+TEST_F(HoopeffE2e, On24RowsTheSizeNoticeStays) {
+  console::vt::StartOptions options;
+  options.rows = 24;
+  Start(options);
+  ASSERT_TRUE(vt_.WaitForRow(24, "terminal is 80x24; this program needs 80x25", kTimeoutMs)) << vt_.ScreenText();
+  EXPECT_TRUE(vt_.RowText(1).starts_with(" Program Name: HOOPEFF.EXE"));
+  EXPECT_EQ(vt_.RowColourRuns(23), "F1x80");
+  vt_.Type("q");
+  EXPECT_EQ(vt_.WaitExit(kTimeoutMs).Describe(), "exit 0");
+  ExpectRestored();
+}
+
 TEST_F(HoopeffE2e, BreakEnds255AndKeepsTheScreenReadable) {
-  // Ctrl+C on the terminal is the break: exit 255, no clearing. (The
-  // terminal may have moved the last screen up to make room for the shell's
-  // prompt, so the text is looked for on any row.)
+  // Ctrl+C on the terminal is the break: exit 255, no clearing, and nothing
+  // of the screen moved.
   Start();
   ASSERT_TRUE(vt_.WaitForRow(25, kIntroPrompt, kTimeoutMs));
   vt_.Type("\x03");
@@ -135,6 +148,7 @@ TEST_F(HoopeffE2e, BreakEnds255AndKeepsTheScreenReadable) {
   EXPECT_TRUE(status.exited && status.code == 255) << status.Describe();
   EXPECT_NE(vt_.ScreenText().find(" For given perimeter, conductor diameter and height above ground this program"),
             std::string::npos) << vt_.ScreenText();
+  EXPECT_EQ(vt_.RowText(2), " For given perimeter, conductor diameter and height above ground this program");
   ExpectRestored();
 }
 

@@ -38,6 +38,14 @@ struct Cell {
   double number = 0;
 };
 
+// One entry of a loop's loss budget: a resistance in series with the loop,
+// referred to the loop current, and its share of the power put in.
+struct BudgetEntry {
+  std::string_view name;  // "radiation", "conductor", "ground", ...
+  Cell ohm;
+  Cell percent;
+};
+
 // A row's cells are indexed like the program's input and result columns;
 // a row keeps its strings' storage from one loop to the next.
 struct Row {
@@ -45,8 +53,9 @@ struct Row {
   Outcome outcome = Outcome::kResults;
   std::string message;  // the verdict or fault in words; empty with results
   std::vector<Cell> results;
+  std::vector<BudgetEntry> budget;  // empty unless the program counts one
 
-  // Every cell absent, the message empty; sizes as given.
+  // Every cell absent, the message and the budget empty; sizes as given.
   void Reset(std::size_t input_count, std::size_t result_count);
 };
 
@@ -76,6 +85,17 @@ struct InputOption {
   std::string_view help;
   std::string_view default_text;
   bool words = false;
+};
+
+// An option of a program's own that is no input of the rows: one value that
+// changes how every row is evaluated (an added loss, a measurement).
+struct Setting {
+  std::string_view long_name;
+  std::string_view value_name;  // in the help: "Q", "OHMS"
+  std::string_view help;
+  // It belongs to one frequency: a list or a range of frequencies, or a
+  // band plan, is refused with it.
+  bool one_frequency = false;
 };
 
 // How a program's voltage and current results give the ratings a tuning
@@ -108,6 +128,20 @@ class Program {
 
   // Evaluates one loop from its input texts (checked) and fills `row`.
   virtual void Evaluate(std::span<const std::string* const> texts, Row& row) = 0;
+
+  // The settings the program takes, in the order of their help lines, and
+  // the help's lines after them.
+  virtual std::span<const Setting> Settings() const { return {}; }
+  virtual std::string_view SettingsNote() const { return {}; }
+  // Called once before any row with each setting's text (nullopt when it
+  // was not given) and each input's argument as given. Returns the reason
+  // when they are refused (a usage error). Results() may grow with them.
+  virtual std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
+                                               std::span<const std::string> arguments) {
+    (void)settings;
+    (void)arguments;
+    return std::nullopt;
+  }
 
   // What its voltage and current figures mean as ratings.
   virtual RatingFactors Ratings() const = 0;

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cmdline/bands.h"
+#include "cmdline/plot_options.h"
 #include "cmdline/summary.h"
 #include "cmdline/tuning_output.h"
 #include "cmdline/values.h"
@@ -44,6 +45,16 @@ std::string HelpText(const Program& program) {
     if (!in.default_text.empty()) text += " (default " + std::string(in.default_text) + ")";
     text += "\n";
   }
+  if (!program.Settings().empty()) {
+    text += "\nLosses and a measurement (one value each, no list or range):\n";
+    for (const Setting& setting : program.Settings()) {
+      std::string names = "  --" + std::string(setting.long_name) + " " + std::string(setting.value_name);
+      if (names.size() < 26) names.resize(26, ' ');
+      else names += "\n" + std::string(26, ' ');
+      text += names + std::string(setting.help) + "\n";
+    }
+    text += program.SettingsNote();
+  }
   text +=
       "\nA numeric input takes one value, a comma list (7.0,7.1,7.2) or an inclusive\n"
       "range START:STOP:STEP (3.5:4.0:0.1), formed in decimal; lists and ranges\n"
@@ -66,7 +77,7 @@ std::string HelpText(const Program& program) {
       "the same as band_summary and capacitor. bandwidth_swr2_khz is the matched\n"
       "loop's bandwidth between the frequencies where its SWR rises to 2.\n"
       "\nOutput:\n"
-      "  --format FORMAT         table (default), csv or json\n"
+      "  --format FORMAT         table (default), csv, json, or gnuplot with --plot\n"
       "  --columns KEYS          the results a table shows: all, or keys\n"
       "                          separated by commas, of these:\n";
   std::string line = "   ";
@@ -79,6 +90,16 @@ std::string HelpText(const Program& program) {
   }
   text += line + "\n";
   text +=
+      "  --plot KEYS             draw these results (comma separated) against the\n"
+      "                          frequency instead of the table: a sweep of one\n"
+      "                          loop over a frequency range or list, or --bands;\n"
+      "                          the bands of --region marked\n"
+      "  --size COLSxROWS        the chart's size (default the terminal's, else\n"
+      "                          80x24; at least 40x12, 8 rows a chart)\n"
+      "  --color WHEN            auto (default: on a terminal, unless NO_COLOR is\n"
+      "                          set), always or never\n"
+      "  --log                   logarithmic value axes (a result spanning more\n"
+      "                          than two decades gets one by itself)\n"
       "  -h, --help              this help\n"
       "  --version               the version\n";
   if (dynamic_cast<const Tunable*>(&program)) {
@@ -92,6 +113,11 @@ std::string HelpText(const Program& program) {
         "                          capacitor give half of one section's MIN and MAX\n"
         "With --capacitor, --bands (default hf) and --region choose the bands whose\n"
         "coverage is reported (full, part or none); no rows are written.\n";
+    if (!program.Settings().empty()) {
+      text +=
+          "The loss options are refused with --capacitor: no loss changes the tuning\n"
+          "capacitance, so none would change the range or the bands.\n";
+    }
   }
   text +=
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault (or a\n"
@@ -103,12 +129,15 @@ std::string HelpText(const Program& program) {
 
 struct Parsed {
   std::vector<std::string> arguments;  // per input, the text given or the default
+  std::vector<std::optional<std::string>> settings;  // per setting, the text if given
   Format format = Format::kTable;
   std::string columns;
   bool help = false;
   bool version = false;
   std::optional<BandPlan> bands;  // with --bands
   bool summary = false;
+  int region = kDefaultRegion;
+  PlotArguments plot;
   std::string capacitor;  // MIN:MAX in pF: the tuning search instead of rows
   std::string stray = "0";
   bool tuning = false;
@@ -144,6 +173,7 @@ void CheckValuesPresent(const Program& program, std::span<const char* const> arg
   }
   names.emplace_back("--format", "--format");
   names.emplace_back("--columns", "--columns");
+  for (const char* chart : {"--plot", "--size", "--color"}) names.emplace_back(chart, chart);
   if (TuningOf(program)) {
     names.emplace_back("--capacitor", "--capacitor");
     names.emplace_back("--stray", "--stray");
@@ -177,6 +207,12 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
                               std::string(inputs[i].long_name);
     options.push_back(app.add_option(names, parsed.arguments[i]));
   }
+  const auto settings = program.Settings();
+  std::vector<std::string> setting_texts(settings.size());
+  std::vector<CLI::Option*> setting_options;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    setting_options.push_back(app.add_option("--" + std::string(settings[i].long_name), setting_texts[i]));
+  }
   std::string format = "table";
   app.add_option("--format", format);
   app.add_option("--columns", parsed.columns);
@@ -186,6 +222,11 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   CLI::Option* bands_option = app.add_option("--bands", bands);
   CLI::Option* region_option = app.add_option("--region", region);
   app.add_flag("--summary", parsed.summary);
+  std::string plot, size, colour;
+  CLI::Option* plot_option = app.add_option("--plot", plot);
+  CLI::Option* size_option = app.add_option("--size", size);
+  CLI::Option* colour_option = app.add_option("--color", colour);
+  app.add_flag("--log", parsed.plot.log);
   CLI::Option* capacitor = nullptr;
   if (TuningOf(program)) {
     capacitor = app.add_option("--capacitor", parsed.capacitor);
@@ -201,30 +242,60 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     for (char& c : what) {
       if (c == '\n') c = ' ';
     }
+    // CLI11 words a repeated option as a count mismatch; say it plainly.
+    const std::string::size_type at_most = what.find(": At Most 1 required");
+    if (at_most != std::string::npos) Refuse(what.substr(0, at_most) + ": given more than once");
     Refuse(what);
   }
   if (parsed.help || parsed.version) return parsed;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    parsed.settings.push_back(setting_options[i]->count() ? std::optional<std::string>(setting_texts[i])
+                                                          : std::nullopt);
+  }
   if (format == "table") parsed.format = Format::kTable;
   else if (format == "csv") parsed.format = Format::kCsv;
   else if (format == "json") parsed.format = Format::kJson;
-  else Refuse("--format " + Quoted(format) + ": give table, csv or json");
+  else if (format == "gnuplot") parsed.plot.gnuplot = true;
+  else Refuse("--format " + Quoted(format) + ": give table, csv, json or gnuplot");
+  parsed.plot.other_format = parsed.format != Format::kTable;
+  parsed.plot.columns = !parsed.columns.empty();
+  if (plot_option->count() > 0) parsed.plot.plot = plot;
+  if (size_option->count() > 0) parsed.plot.size = size;
+  if (colour_option->count() > 0) parsed.plot.colour = colour;
   const std::size_t frequency = FrequencyInput(program);
   parsed.tuning = capacitor && capacitor->count() > 0;
+  if (region_option->count() > 0) {
+    // A chart of a frequency sweep marks the bands of a region too, and the
+    // tuning search reports the bands of one.
+    if (bands_option->count() == 0 && !parsed.plot.plot && !parsed.tuning) {
+      Refuse("--region goes with --bands or --plot");
+    }
+    if (region.size() != 1 || region[0] < '0' + kFirstRegion || region[0] > '0' + kLastRegion) {
+      Refuse("--region " + Quoted(region) + ": give 1, 2 or 3");
+    }
+    parsed.region = region[0] - '0';
+  }
   if (parsed.tuning) {
     // The bands only choose what coverage is reported.
     if (parsed.summary) Refuse("--summary goes with --bands, not with --capacitor");
     if (!parsed.columns.empty()) Refuse("--columns chooses the results of rows; --capacitor writes none");
+    if (parsed.plot.plot || parsed.plot.gnuplot || size_option->count() > 0 || colour_option->count() > 0 ||
+        parsed.plot.log) {
+      Refuse("--plot and its options draw rows; --capacitor writes none");
+    }
     if (options[frequency]->count() > 0) Refuse("--frequency with --capacitor: the search sets the frequency");
-    int number = kDefaultRegion;
-    if (region_option->count() > 0) {
-      if (region.size() != 1 || region[0] < '0' + kFirstRegion || region[0] > '0' + kLastRegion) {
-        Refuse("--region " + Quoted(region) + ": give 1, 2 or 3");
+    // The losses change no capacitance, so they would change nothing the
+    // search reports: said plainly rather than taken and ignored.
+    const auto loss_settings = program.Settings();
+    for (std::size_t i = 0; i < loss_settings.size(); ++i) {
+      if (parsed.settings[i]) {
+        Refuse("--" + std::string(loss_settings[i].long_name) +
+               " with --capacitor: the search uses the tuning capacitance alone, which no loss changes");
       }
-      number = region[0] - '0';
     }
     if (bands_option->count() == 0) bands = "hf";
     std::string reason;
-    parsed.tuning_bands = BandPlan::Parse(bands, number, &reason);
+    parsed.tuning_bands = BandPlan::Parse(bands, parsed.region, &reason);
     if (!parsed.tuning_bands) Refuse("--bands " + Quoted(bands) + ": " + reason);
     // A value the entry takes, in the frequency's place until the search
     // sets it.
@@ -233,21 +304,13 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     if (frequency < inputs.size() && options[frequency]->count() > 0) {
       Refuse("--bands and --frequency: give one of them");
     }
-    int number = kDefaultRegion;
-    if (region_option->count() > 0) {
-      if (region.size() != 1 || region[0] < '0' + kFirstRegion || region[0] > '0' + kLastRegion) {
-        Refuse("--region " + Quoted(region) + ": give 1, 2 or 3");
-      }
-      number = region[0] - '0';
-    }
     std::string reason;
-    parsed.bands = BandPlan::Parse(bands, number, &reason);
+    parsed.bands = BandPlan::Parse(bands, parsed.region, &reason);
     if (!parsed.bands) Refuse("--bands " + Quoted(bands) + ": " + reason);
-  } else if (region_option->count() > 0) {
-    Refuse("--region goes with --bands");
   } else if (parsed.summary) {
     Refuse("--summary goes with --bands");
   }
+  if (parsed.summary && parsed.plot.plot) Refuse("--summary writes the band lines alone; --plot draws the rows");
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if ((parsed.bands || parsed.tuning) && i == frequency) continue;
     if (options[i]->count() == 0) {
@@ -256,6 +319,22 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
     }
   }
   return parsed;
+}
+
+// A setting that belongs to one frequency, given with a band plan or a list
+// or range of frequencies (even one that holds one value: it is still
+// asked for as several).
+void RefuseSeveralFrequencies(const Program& program, const Parsed& parsed) {
+  const auto settings = program.Settings();
+  for (std::size_t i = 0; i < settings.size() && i < parsed.settings.size(); ++i) {
+    if (!settings[i].one_frequency || !parsed.settings[i]) continue;
+    const std::string name = "--" + std::string(settings[i].long_name);
+    if (parsed.bands) Refuse(name + " is for one frequency: --bands gives several");
+    const std::size_t f = FrequencyInput(program);
+    if (f < parsed.arguments.size() && parsed.arguments[f].find_first_of(",:") != std::string::npos) {
+      Refuse(name + " is for one frequency: --frequency " + Quoted(parsed.arguments[f]) + " gives a list or a range");
+    }
+  }
 }
 
 // Beyond this a count is only "more than".
@@ -342,7 +421,7 @@ std::vector<std::size_t> ShownResults(const Program& program, const std::string&
     const std::string key = columns.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     std::size_t r = 0;
     while (r < results.size() && results[r].key != key) ++r;
-    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key; see --help");
+    if (r == results.size()) Refuse("--columns " + Quoted(key) + ": not a result key");
     shown.push_back(r);
     if (comma == std::string::npos) break;
     pos = comma + 1;
@@ -413,6 +492,7 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   Parsed parsed;
   std::vector<ValueList> lists;
   Layout layout;
+  std::optional<PlotSetup> plot;
   std::vector<InputOption> band_inputs;  // a band plan's inputs, then the program's
   TuningRequest tuning;
   std::vector<std::string> tuning_texts;
@@ -424,6 +504,8 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       std::fputs(text.c_str(), out);
       return std::fflush(out) == 0 ? kExitOk : kExitFault;
     }
+    RefuseSeveralFrequencies(program, parsed);
+    if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);
     lists = ExpandInputs(program, parsed, limits.max_rows);
     if (parsed.tuning) {
       if (std::optional<std::string> why = ParseCapacitor(parsed.capacitor, parsed.stray, tuning.capacitor,
@@ -460,6 +542,10 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
       layout.inputs = band_inputs;
       layout.varying = {0, 1, std::size(kBandInputs) + FrequencyInput(program)};
     }
+    std::string plot_error;
+    plot = SetUpPlot(parsed.plot, ReadPlotEnvironment(out), program, lists, &plot_error);
+    if (!plot_error.empty()) Refuse(plot_error);
+    if (plot) plot->request.marks = BandMarks(parsed.bands ? &*parsed.bands : nullptr, parsed.region, plot->request);
   } catch (const UsageError& e) {
     std::fprintf(err, "%s: %s (see %s --help)\n", name.c_str(), e.text.c_str(), name.c_str());
     return kExitUsage;
@@ -489,7 +575,9 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
     band_rows = BandRows{summary.get(), FrequencyInput(program)};
     layout.bands = summary.get();
   }
-  std::unique_ptr<Writer> writer = parsed.summary ? nullptr : MakeWriter(parsed.format, output);
+  std::unique_ptr<Writer> writer = parsed.summary ? nullptr
+                                   : plot         ? MakePlotWriter(*plot, output)
+                                                  : MakeWriter(parsed.format, output);
   const BandRows* bands = band_rows ? &*band_rows : nullptr;
   int code = kExitOk;
   try {

@@ -178,6 +178,25 @@ class TableWriter : public Writer {
     for (std::size_t r = 0; r < layout_.results.size(); ++r) {
       if (row.results[r].present) WriteLabelled(layout_.results[r], row.results[r].shown);
     }
+    if (row.budget.empty()) return;
+    // The budget: each loss in ohms and its share of the power put in.
+    std::size_t ohm_width = 3;
+    for (const BudgetEntry& entry : row.budget) ohm_width = std::max(ohm_width, entry.ohm.shown.size());
+    ohm_width += 3;
+    out_.Append("\nLoss budget");
+    Pad(out_, 11, label_width_);
+    out_.Append("ohm");
+    Pad(out_, 3, ohm_width);
+    out_.Append("% of power\n");
+    for (const BudgetEntry& entry : row.budget) {
+      out_.Append("  ");
+      out_.Append(entry.name);
+      Pad(out_, 2 + entry.name.size(), label_width_);
+      out_.Append(entry.ohm.shown);
+      Pad(out_, entry.ohm.shown.size(), ohm_width);
+      out_.Append(entry.percent.shown);
+      out_.Append('\n');
+    }
   }
 
   Output& out_;
@@ -282,7 +301,22 @@ class JsonWriter : public Writer {
       AppendJsonString(out_, cell.shown);
       out_.Append('}');
     }
-    out_.Append("}}");
+    out_.Append('}');
+    if (!row.budget.empty()) {
+      out_.Append(", \"budget\": {");
+      for (std::size_t b = 0; b < row.budget.size(); ++b) {
+        const BudgetEntry& entry = row.budget[b];
+        if (b) out_.Append(", ");
+        AppendJsonString(out_, entry.name);
+        out_.Append(": {\"ohm\": ");
+        out_.Append(entry.ohm.value);
+        out_.Append(", \"percent\": ");
+        out_.Append(entry.percent.value);
+        out_.Append('}');
+      }
+      out_.Append('}');
+    }
+    out_.Append('}');
   }
 
   void End() override {
@@ -323,6 +357,7 @@ void Row::Reset(std::size_t input_count, std::size_t result_count) {
   results.resize(result_count);
   for (Cell& c : inputs) c.present = false;
   for (Cell& c : results) c.present = false;
+  budget.clear();
   message.clear();
   outcome = Outcome::kResults;
 }

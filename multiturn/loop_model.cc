@@ -93,21 +93,37 @@ LoopOutcome EvaluateTuning(const LoopInputs& in, float sigma_single) {
   out.results.Rr = static_cast<float>(Rr);
   out.results.Rl = static_cast<float>(Rl);
   out.results.XL = static_cast<float>(XL);
+  out.losses = {0, 0, static_cast<float>(Rl)};
   return out;
 }
 
-LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma) {
+LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma, const AddedLoss* added) {
   LoopOutcome out = EvaluateTuning(in, sigma);
   if (out.too_big) return out;
 
   // The stored singles of the first steps, widened again: exactly the
   // values those steps held.
   const Extended F = in.F, P = in.P;
-  const Extended U = out.working.U;
+  const Extended U = out.working.U, Cs = out.working.Cs;
   const Extended Rr = out.results.Rr, Rl = out.results.Rl, XL = out.results.XL;
-  const Extended eta = Store(RoundedTo(Divide(Rr, Rr + Rl, 21) * 100, 3), 21);
+  const Extended C = out.results.C;
+
+  // The loss resistance of the efficiency and Q steps: the conductor's, or
+  // with added losses the whole series loss.
+  Extended R_loss = Rl;
+  if (added) {
+    const Extended R_cap =
+        added->has_capacitor_q
+            ? Divide(Divide(XL, added->capacitor_q, site::kAddedLoss) * C, C + Cs, site::kAddedLoss)
+            : 0;
+    const Extended R_extra = added->extra;
+    R_loss = Store((Rl + R_cap) + R_extra, site::kAddedLoss);
+    out.losses = {StoreSingle(R_cap, site::kAddedLoss), added->extra, static_cast<float>(R_loss)};
+  }
+
+  const Extended eta = Store(RoundedTo(Divide(Rr, Rr + R_loss, 21) * 100, 3), 21);
   const Extended E = Store(CutTo(NaturalLog(Divide(100, eta, 22), 22) * k4_3434, 1), 22);
-  const Extended Q = Store(CutTo(Divide(XL, (Rr + Rl) * 2, 23), 0), 23);
+  const Extended Q = Store(CutTo(Divide(XL, (Rr + R_loss) * 2, 23), 0), 23);
   const Extended V = Store(RoundedTo(SquareRoot((P * XL) * Q, 24), 0), 24);
   const Extended I = Store(RoundedTo(SquareRoot(Divide(P * Q, XL, 25), 25), 2), 25);
   const Extended B = Store(RoundedTo(Divide(F * 1000, Q, 26), 1), 26);

@@ -59,11 +59,33 @@ struct LoopWorking {
   float Cs;       // capacitance allowance, pF
 };
 
+// Losses beyond the conductor's, for the command line: the tuning
+// capacitor's own Q (its reactance over its series loss resistance) and a
+// resistance in series with the loop (contacts, joints), in ohms.
+struct AddedLoss {
+  bool has_capacitor_q = false;
+  float capacitor_q = 0;
+  float extra = 0;
+};
+
+// The losses the steps after the size test used.
+struct LoopLosses {
+  float capacitor;  // the capacitor's loss referred to the loop current, ohm
+  float extra;      // the added series resistance, ohm
+  float used;       // the loss resistance of the efficiency and Q steps, ohm
+};
+
 struct LoopOutcome {
   bool too_big;         // true: only the steps up to the size test ran
   LoopResults results;  // when too_big, only L, C, Rr, Rl and XL (the rest 0)
   LoopWorking working;
+  LoopLosses losses;    // without added losses: 0, 0 and Rl
 };
+
+namespace site {
+// The step that adds the losses, after the model's own 27.
+inline constexpr int kAddedLoss = 28;
+}  // namespace site
 
 // Runs the steps up to and including the size test, and no further: the
 // capacitance and the verdict need no more, and the later steps' faults (the
@@ -73,6 +95,14 @@ LoopOutcome EvaluateTuning(const LoopInputs& in, float sigma);
 
 // Runs the model's steps in order. An arithmetic fault throws
 // ArithmeticFault whose site is the number (1..27) of the step that met it.
-LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma);
+//
+// With `added`, after the size test the loss resistance used from then on
+// is (Rl + the capacitor's share) + the extra loss, formed in extended and
+// stored as a single, with no rounding of its own (site::kAddedLoss).
+// The capacitor carries C / (C + Cs) of the loop current, the allowance Cs
+// the rest, so its loss referred to the loop current is (XL / Q) * C /
+// (C + Cs). The shown loss resistance stays Rl. Without `added` every step
+// is the dialogue's.
+LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma, const AddedLoss* added = nullptr);
 
 }  // namespace multiturn

@@ -88,13 +88,6 @@ const MaterialName* FindMaterial(std::string_view text) {
   return nullptr;
 }
 
-// What the free format shows, without the sign position's blank.
-std::string Shown(float value) {
-  std::string text = FormatFree(value);
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.present = true;
   cell.value = SingleText(value);
@@ -125,6 +118,12 @@ std::string SingleText(float value) {
   return std::string(text, end);
 }
 
+std::string ShownText(float value) {
+  std::string text = FormatFree(value);
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
 std::string_view CoilcalcProgram::Name() const { return "coilcalc"; }
 
 std::string_view CoilcalcProgram::Summary() const {
@@ -146,11 +145,30 @@ std::string_view CoilcalcProgram::Examples() const {
          "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n"
          "  The frequencies a 10-150 pF capacitor tunes and the bands it covers (the\n"
          "  model allows 2 pF per metre of circumference already; --stray adds more):\n"
-         "    coilcalc -d 22mm -n 1 -D 1m --capacitor 10:150\n";
+         "    coilcalc -d 22mm -n 1 -D 1m --capacitor 10:150\n"
+         "  The whole loss budget of one loop, with a capacitor Q of 2000:\n"
+         "    coilcalc -f 7.1 -d 20 -n 1 -D 100 --capacitor-q 2000 --extra-loss 0.01\n"
+         "  The losses a bandwidth measured between the SWR-2 points implies:\n"
+         "    coilcalc -f 7.1 -d 20 -n 1 -D 100 --measured-bandwidth 2.9\n"
+         "  Efficiency and Q from 3.5 to 30 MHz as charts, then Q as a picture:\n"
+         "    coilcalc -f 3.5:30:0.1 -d 20 -n 1 -D 1m --plot efficiency_percent,q\n"
+         "    coilcalc -f 3.5:30:0.1 -d 20 -n 1 -D 1m --plot q --format gnuplot |\n"
+         "      gnuplot -e \"set term svg; set output 'loop.svg'\" -\n";
 }
 
 std::span<const cmdline::InputOption> CoilcalcProgram::Inputs() const { return kInputs; }
-std::span<const cmdline::Column> CoilcalcProgram::Results() const { return kResults; }
+std::span<const cmdline::Column> CoilcalcProgram::Results() const {
+  if (columns_.empty()) return kResults;
+  return columns_;
+}
+std::span<const cmdline::Setting> CoilcalcProgram::Settings() const { return cmdline::LossSettings(); }
+
+std::optional<std::string> CoilcalcProgram::Configure(std::span<const std::optional<std::string>> settings,
+                                                      std::span<const std::string>) {
+  std::optional<std::string> why = losses_.Configure(settings);
+  columns_ = losses_.Columns(kResults);
+  return why;
+}
 std::span<const std::size_t> CoilcalcProgram::Order() const { return kOrder; }
 
 // Its Q is the loaded Q, half the unloaded Q0 = XL / R, so that its current
@@ -181,7 +199,7 @@ std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string
 }
 
 void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
-  row.Reset(kInputs.size(), kResults.size());
+  row.Reset(kInputs.size(), Results().size());
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
   row.inputs[kMaterialInput] = {true, std::string(material->spelling), std::string(material->spelling)};
   float values[6] = {};
@@ -195,20 +213,22 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
     cell.number = values[i];
   }
   try {
-    const LoopOutcome outcome = EvaluateLoop(in, sigma);
+    const LoopOutcome outcome = EvaluateLoop(in, sigma, losses_.Added());
     if (outcome.too_big) {
       row.outcome = cmdline::Outcome::kTooBig;
       row.message = "loop too big";
       return;
     }
+    const CoilcalcLosses::Figures figures = losses_.Evaluate(in, outcome);
     for (std::size_t r = 0; r < std::size(kResultFields); ++r) {
       const float v = outcome.results.*kResultFields[r];
-      Fill(row.results[r], v, Shown(v));
+      Fill(row.results[r], v, ShownText(v));
     }
     // "Bandwidth SWR 1:2" is F / Q with the loaded Q, half the unloaded Q0:
     // 2F / Q0, the matched loop's half-power bandwidth, which lies at SWR
     // 5.83. Within SWR 2 the bandwidth is F / Q0 times (2 - 1) / sqrt(2).
     cmdline::FillPlain(row.results[kBandwidthSwr2], outcome.results.B / 2.0 * cmdline::SwrBandwidthFactor(2), 2);
+    losses_.Fill(outcome, figures, kResults.size(), row);
   } catch (const ArithmeticFault& fault) {
     row.outcome = cmdline::Outcome::kFault;
     row.message = FaultMessage(fault.fault);
@@ -227,7 +247,7 @@ void CoilcalcProgram::Tune(std::span<const std::string* const> texts, cmdline::T
   try {
     const LoopOutcome outcome = EvaluateTuning(in, sigma);
     point.value = SingleText(outcome.results.C);
-    point.shown = Shown(outcome.results.C);
+    point.shown = ShownText(outcome.results.C);
     if (outcome.too_big) {
       point.kind = cmdline::TuningPoint::Kind::kTooBig;
       point.message = "loop too big";

@@ -3,14 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cmdline/row.h"
 #include "cmdline/tuning.h"
+#include "multiturn/loss_row.h"
 
 namespace multiturn {
 
 // The shortest plain decimal that reads back to `value` as a single.
 std::string SingleText(float value);
+
+// What the dialogue's free format shows for `value`, without the sign's blank.
+std::string ShownText(float value);
 
 class CoilcalcProgram : public cmdline::Program, public cmdline::Tunable {
  public:
@@ -23,11 +28,19 @@ class CoilcalcProgram : public cmdline::Program, public cmdline::Tunable {
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
   cmdline::RatingFactors Ratings() const override;
+  std::span<const cmdline::Setting> Settings() const override;
+  std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
+  std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
+                                       std::span<const std::string> arguments) override;
 
   // The capacitance of steps 1 to 19 and the size test, without the later
   // steps: the tuning search.
   std::size_t FrequencyInput() const override;
   void Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) override;
+
+ private:
+  CoilcalcLosses losses_;
+  std::vector<cmdline::Column> columns_;  // the dialogue's results, then what the settings add
 };
 
 // The indices of the inputs, in key order.

@@ -33,7 +33,7 @@ const Shape* FindShape(char upper_key) {
 
 Real Cube(Real x) { return Exp(3_r * Ln(x)); }
 
-void LoopModel::Evaluate(const LoopInputs& inputs, const Shape& shape) {
+void LoopModel::Evaluate(const LoopInputs& inputs, const Shape& shape, const AddedLoss* added) {
   P = inputs.P;
   d = inputs.d;
   H = inputs.H;
@@ -73,6 +73,19 @@ void LoopModel::Evaluate(const LoopInputs& inputs, const Shape& shape) {
                Rg = Rgc / (Cube(h) + 1_r);
     step = 22; Rr = ((((((3.1171_r * A) * A) * F) * F) * F) * F) / 810000_r;
     step = 23; Rt = (Rr + Rc) + Rg;
+               Rcap = Real();
+               Rx = Real();
+               // Only for a loop whose results are shown: the notice shows
+               // nothing that depends on them, and beyond half a wavelength
+               // the capacitor's share (sin theta < 0) means nothing.
+               if (added && PassesHalfWavelengthTest()) {
+                 if (added->has_capacitor_q) {
+                   Rcap = (Z0 * Sin(theta)) / added->capacitor_q;
+                   Rt = Rt + Rcap;
+                 }
+                 Rx = added->extra;
+                 Rt = Rt + Rx;
+               }
     step = 24; n = Sqrt(50_r / Rt);
     step = 25; Q = ((kTwoPi * F) * L) / Rt;
     step = 26; B = (1000_r * F) / Q;

@@ -28,6 +28,15 @@ struct LoopInputs {
   Real P, d, H, F, W;
 };
 
+// Losses beyond the conductor's and the ground's, for the command line: the
+// tuning capacitor's own Q (its reactance over its series loss resistance)
+// and a resistance in series with the loop (contacts, joints), in ohms.
+struct AddedLoss {
+  bool has_capacitor_q = false;
+  Real capacitor_q;
+  Real extra;
+};
+
 // The model's quantities, named by their symbols, each overwritten by every
 // evaluation in the order of the steps and kept until the next one.
 class LoopModel {
@@ -36,7 +45,14 @@ class LoopModel {
   // the real arithmetic propagates as RealFault with `site` set to the
   // number (1 to 32) of the step that met it; the steps before it keep
   // their new values.
-  void Evaluate(const LoopInputs& inputs, const Shape& shape);
+  //
+  // With `added`, and where the half-wavelength test passes, the total
+  // resistance is (((Rr + Rc) + Rg) + Rcap) + Rx, and every step after it
+  // uses that. In the line model the capacitor
+  // carries I * cos(theta / 2) and its reactance is X = 2 * Z0 * tan(theta /
+  // 2), so its loss referred to the loop current I is Rcap = Z0 * sin(theta)
+  // / Q. Without `added` every step is the dialogue's.
+  void Evaluate(const LoopInputs& inputs, const Shape& shape, const AddedLoss* added = nullptr);
 
   // The electrical length, as the replacements left it, is below half a
   // wavelength: the results are shown, otherwise the notice.
@@ -76,6 +92,8 @@ class LoopModel {
   Real h;       // height factor
   Real Rg;      // "Ground proximity losses", ohm
   Real Rr;      // "Radiation resistance", ohm
+  Real Rcap;    // the capacitor's loss referred to the loop current, ohm (0 without added losses)
+  Real Rx;      // the added series resistance, ohm (0 without added losses)
   Real Rt;      // total resistance, ohm
   Real n;       // "Turns ratio on coupling xfmr.", to 1
   Real Q;       // "Q when transmitting"

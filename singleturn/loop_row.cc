@@ -353,11 +353,29 @@ std::string_view HoopeffProgram::Examples() const {
          "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --region 1 --summary\n"
          "  The frequencies a 10-150 pF capacitor with 5 pF of leads tunes (the\n"
          "  figure is the whole capacitance across the gap):\n"
-         "    hoopeff -s O -P 3.5 -d 22 -H 1 --capacitor 10:150 --stray 5\n";
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --capacitor 10:150 --stray 5\n"
+         "  The whole loss budget of one loop, with a capacitor Q of 2000:\n"
+         "    hoopeff -s C -P 3.14 -d 20 -H 1 -f 7.1 --capacitor-q 2000 --extra-loss 0.01\n"
+         "  The losses a bandwidth measured between the SWR-2 points implies:\n"
+         "    hoopeff -s C -P 3.14 -d 20 -H 1 -f 7.1 --measured-bandwidth 2.9\n"
+         "  The capacitor's voltage over the HF bands, in a gnuplot window:\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --plot voltage_v \\\n"
+         "      --format gnuplot | gnuplot -p\n";
 }
 
 std::span<const cmdline::InputOption> HoopeffProgram::Inputs() const { return kInputs; }
-std::span<const cmdline::Column> HoopeffProgram::Results() const { return kResults; }
+std::span<const cmdline::Column> HoopeffProgram::Results() const {
+  if (columns_.empty()) return kResults;
+  return columns_;
+}
+std::span<const cmdline::Setting> HoopeffProgram::Settings() const { return cmdline::LossSettings(); }
+
+std::optional<std::string> HoopeffProgram::Configure(std::span<const std::optional<std::string>> settings,
+                                                     std::span<const std::string>) {
+  std::optional<std::string> why = losses_.Configure(settings);
+  columns_ = losses_.Columns(kResults);
+  return why;
+}
 std::span<const std::size_t> HoopeffProgram::Order() const { return kOrder; }
 
 // Its current is sqrt(W / Rt), the RMS current of a matched loop, and its
@@ -373,6 +391,10 @@ std::optional<std::string> HoopeffProgram::Check(std::size_t input, std::string&
     text = ShapeName(key);
     return std::nullopt;
   }
+  return RefuseEntry(text);
+}
+
+std::optional<std::string> RefuseEntry(std::string_view text) {
   if (text.size() > LineInput::kMaxLine) {
     return "longer than the " + std::to_string(LineInput::kMaxLine) + " characters a line holds";
   }
@@ -383,8 +405,10 @@ std::optional<std::string> HoopeffProgram::Check(std::size_t input, std::string&
   return std::nullopt;
 }
 
+Real EntryValue(std::string_view text) { return *ReadToken(text); }
+
 void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
-  row.Reset(kInputs.size(), kResults.size());
+  row.Reset(kInputs.size(), Results().size());
   const char key = ShapeKey(*texts[kShapeInput]);
   const Shape* shape = FindShape(key);
   row.inputs[kShapeInput] = {true, std::string(ShapeName(key)), std::string(ShapeName(key))};
@@ -398,7 +422,7 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
                       values[kFrequencyInput], values[kPowerInput]};
   std::vector<cmdline::Cell>& r = row.results;
   try {
-    model_.Evaluate(in, *shape);
+    model_.Evaluate(in, *shape, losses_.Added());
     if (!model_.PassesHalfWavelengthTest()) {
       // The notice's three figures, as it writes them.
       const Real limit_f = model_.LimitFrequency();
@@ -413,6 +437,7 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     }
     const Real efficiency = model_.EfficiencyPercent();
     const Real s_points = model_.SPoints();
+    const HoopeffLosses::Figures figures = losses_.Evaluate(model_);
     constexpr int16_t kWidth = 11;
     Fill(r[kElectricalLength], model_.E, kWidth, 3);
     Fill(r[kInductance], model_.L, kWidth, 2);
@@ -432,8 +457,10 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     // "Transmitting bandwidth" is F / Q0 with the unloaded Q0 = 2 pi F L / Rt,
     // the matched loop's bandwidth where its SWR rises to 2.618.
     cmdline::FillPlain(r[kBandwidthSwr2], model_.B.ToDouble() * cmdline::SwrBandwidthFactor(2), 2);
+    losses_.Fill(model_, figures, kResults.size(), row);
   } catch (const RealFault& fault) {
     for (cmdline::Cell& cell : r) cell.present = false;
+    row.budget.clear();
     row.outcome = cmdline::Outcome::kFault;
     row.message = "runtime error " + std::to_string(fault.number);
   }

@@ -2,11 +2,15 @@
 // entry conversion and loop model as the screens, into a row.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cmdline/row.h"
 #include "cmdline/tuning.h"
 #include "singleturn/loop_model.h"
+#include "singleturn/loss_row.h"
 #include "singleturn/real.h"
 
 namespace singleturn {
@@ -14,6 +18,12 @@ namespace singleturn {
 // The shortest decimal, of at most 14 significant digits, whose nearest real
 // is `value`, in plain decimal.
 std::string RealValueText(Real value);
+
+// Why a typed number would not reach the model as one entry (too long, a
+// blank that splits it, fault 106), or nullopt; and the value of one that
+// would.
+std::optional<std::string> RefuseEntry(std::string_view text);
+Real EntryValue(std::string_view text);
 
 class HoopeffProgram : public cmdline::Program, public cmdline::Tunable {
  public:
@@ -26,6 +36,10 @@ class HoopeffProgram : public cmdline::Program, public cmdline::Tunable {
   std::optional<std::string> Check(std::size_t input, std::string& text) const override;
   void Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) override;
   cmdline::RatingFactors Ratings() const override;
+  std::span<const cmdline::Setting> Settings() const override;
+  std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
+  std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
+                                       std::span<const std::string> arguments) override;
 
   // The tuning capacitor setting from the whole evaluation, as the screens
   // evaluate before the half-wavelength test: the tuning search.
@@ -34,6 +48,8 @@ class HoopeffProgram : public cmdline::Program, public cmdline::Tunable {
 
  private:
   LoopModel model_;
+  HoopeffLosses losses_;
+  std::vector<cmdline::Column> columns_;  // the screens' results, then what the settings add
 };
 
 // The indices of the inputs, in key order.

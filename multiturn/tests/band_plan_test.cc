@@ -263,7 +263,7 @@ TEST(CoilcalcBandPlanTest, UsageErrors) {
       {Loop({"--bands", "40m,hf"}), "--bands '40m,hf': 40m is named twice"},
       {Loop({"--bands", "40m", "--region", "4"}), "--region '4': give 1, 2 or 3"},
       {Loop({"--bands", "40m", "--region", "R1"}), "--region 'R1': give 1, 2 or 3"},
-      {Loop({"-f", "7", "--region", "1"}), "--region goes with --bands"},
+      {Loop({"-f", "7", "--region", "1"}), "--region goes with --bands or --plot"},
       {Loop({"-f", "7", "--summary"}), "--summary goes with --bands"},
       {{"-d", "20", "-n", "1", "-D", "100,120", "--bands", "40m"},
        "--diameter '100,120': a band plan is for one loop; give one value"},

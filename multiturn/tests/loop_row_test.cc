@@ -236,13 +236,13 @@ TEST(CoilcalcCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
       {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "-m", "gold"},
        "--material 'gold': give copper, aluminium, aluminum, iron, 1, 2 or 3"},
       {{"-f", "1:1000:0.001", "-d", "20,22", "-n", "1", "-D", "100"}, "1998002 rows asked for; at most 1000000"},
-      {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--format", "xml"}, "--format 'xml': give table, csv or json"},
+      {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--format", "xml"}, "--format 'xml': give table, csv, json or gnuplot"},
       {{"-f", "-d", "20", "-n", "1", "-D", "100"}, "--frequency needs a value before '-d'"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D"}, "--diameter needs a value"},
       {{"-f", "7", "-d", "20", "-n", "1", "--", "-D", "100"}, "'--': there are no arguments besides the options"},
-      {{"-f", "7", "-f", "8", "-d", "20", "-n", "1", "-D", "100"}, "--frequency: At Most 1 required but received 2"},
+      {{"-f", "7", "-f", "8", "-d", "20", "-n", "1", "-D", "100"}, "--frequency: given more than once"},
       {{"-f", "7", "-d", "20", "-n", "1", "-D", "100", "--columns", "q,volts"},
-       "--columns 'volts': not a result key; see --help"},
+       "--columns 'volts': not a result key"},
   };
   CoilcalcProgram program;
   for (const Case& c : cases) {

@@ -283,6 +283,21 @@ TEST(CoilcalcTuningTest, UsageErrorsSayWhatAndWriteNothing) {
        "--region '4': give 1, 2 or 3"},
       {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--columns", "all"},
        "--columns chooses the results of rows; --capacitor writes none"},
+      // No loss moves the capacitance: a loss option would change nothing
+      // reported, even one that adds nothing.
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--capacitor-q", "2000"},
+       "--capacitor-q with --capacitor: the search uses the tuning capacitance alone, which no loss changes"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--extra-loss", "0"},
+       "--extra-loss with --capacitor: the search uses the tuning capacitance alone, which no loss changes"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--measured-bandwidth", "2.9"},
+       "--measured-bandwidth with --capacitor: the search uses the tuning capacitance alone, which no loss "
+       "changes"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--plot", "q"},
+       "--plot and its options draw rows; --capacitor writes none"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--format", "gnuplot"},
+       "--plot and its options draw rows; --capacitor writes none"},
+      {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--log"},
+       "--plot and its options draw rows; --capacitor writes none"},
       {{"-d", "20", "-n", "1", "-D", "100", "--capacitor", "10:150", "--bands", "11m"}, nullptr},
   };
   for (const Case& c : cases) {

@@ -337,7 +337,7 @@ TEST(HoopeffCommandLineTest, UsageErrorsSayWhatAndWriteNothing) {
       {with({"-f", "7", "-p", "2m"}), "--power '2m': unit does not fit; give W or a unit of the same kind"},
       {{"-s", "X", "-P", "3", "-d", "22", "-H", "1", "-f", "7"},
        "--shape 'X': give triangle, square, hexagon, octagon, circle or their initials"},
-      {with({"-f", "7", "-s", "C"}), "--shape: At Most 1 required but received 2"},
+      {with({"-f", "7", "-s", "C"}), "--shape: given more than once"},
       {with({"-f", "1:2:-1"}), "--frequency '1:2:-1': STEP must be above 0"},
       {with({"-f", "1:1001:0.001"}), "1000001 rows asked for; at most 1000000"},
   };

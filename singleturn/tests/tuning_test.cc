@@ -152,6 +152,12 @@ TEST(HoopeffTuningTest, UsageErrorsSayWhatAndWriteNothing) {
        "--shape 'S,C': with --capacitor each input takes one value"},
       {{"-s", "S", "-P", "3", "-d", "22", "-H", "0:2:1", "--capacitor", "10:150"},
        "--height '0:2:1': with --capacitor each input takes one value"},
+      {{"-s", "S", "-P", "3", "-d", "22", "-H", "1", "--capacitor", "10:150", "--capacitor-q", "2000"},
+       "--capacitor-q with --capacitor: the search uses the tuning capacitance alone, which no loss changes"},
+      {{"-s", "S", "-P", "3", "-d", "22", "-H", "1", "--capacitor", "10:150", "--measured-swr", "2.618"},
+       "--measured-swr with --capacitor: the search uses the tuning capacitance alone, which no loss changes"},
+      {{"-s", "S", "-P", "3", "-d", "22", "-H", "1", "--capacitor", "10:150", "--plot", "q", "--size", "80x24"},
+       "--plot and its options draw rows; --capacitor writes none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -1,0 +1,80 @@
+#include "cmdline/losses.h"
+
+#include <array>
+
+namespace cmdline {
+namespace {
+
+// Continuation lines of a help text start under the first one's text.
+constexpr std::array<Setting, kLossSettingCount> kSettings = {{
+    {"capacitor-q", "Q",
+     "the tuning capacitor's own Q (its reactance over\n"
+     "                          its series loss resistance); its loss joins the loop's"},
+    {"extra-loss", "OHMS", "contacts and joints, ohm in series with the loop"},
+    {"measured-bandwidth", "KHZ",
+     "the bandwidth you measured between the two\n"
+     "                          frequencies where the SWR of the matched loop rises\n"
+     "                          to 2; gives the losses it implies (one frequency)",
+     true},
+    {"measured-swr", "S", "the SWR at those two frequencies, if not 2"},
+}};
+
+constexpr std::array<Column, 2> kAddedLossColumns = {{
+    {"capacitor_loss_ohm", "Capacitor loss resistance", "Rcap", "ohm", 8, false, true},
+    {"extra_loss_ohm", "Extra loss resistance", "Rextra", "ohm", 8, false, true},
+}};
+
+constexpr std::array<Column, 3> kMeasurementColumns = {{
+    {"implied_loss_ohm", "Loss resistance implied", "Rimpl", "ohm", 8, false, true},
+    {"implied_efficiency_percent", "Efficiency implied", "effimpl", "%", 7, false, true},
+    {"unexplained_loss_ohm", "Loss resistance unexplained", "Rmiss", "ohm", 8, true, true},
+}};
+
+}  // namespace
+
+std::span<const Setting> LossSettings() { return kSettings; }
+
+std::string_view LossSettingsNote() {
+  return "With any of them the results add capacitor_loss_ohm and extra_loss_ohm,\n"
+         "and JSON and a one-loop table a loss budget: each loss in ohms and its\n"
+         "share of the power put in. A measurement adds implied_loss_ohm,\n"
+         "implied_efficiency_percent and unexplained_loss_ohm (the implied loss\n"
+         "less every loss the model counts; negative where it counts too much).\n";
+}
+std::span<const Column> AddedLossColumns() { return kAddedLossColumns; }
+std::span<const Column> MeasurementColumns() { return kMeasurementColumns; }
+
+std::string SettingName(LossSetting setting) { return "--" + std::string(kSettings[setting].long_name); }
+
+std::optional<std::string> ReadLossRequest(std::span<const std::optional<std::string>> settings,
+                                           LossRequest* request) {
+  *request = {};
+  for (std::size_t i = 0; i < kLossSettingCount && i < settings.size(); ++i) {
+    if (!settings[i]) continue;
+    if (settings[i]->find_first_of(",:") != std::string::npos) {
+      return SettingName(static_cast<LossSetting>(i)) + " '" + *settings[i] +
+             "': takes one value, not a list or a range";
+    }
+    request->budget = true;
+  }
+  auto given = [&](LossSetting s) { return s < settings.size() ? settings[s] : std::nullopt; };
+  request->capacitor_q = given(kCapacitorQSetting);
+  request->extra_loss = given(kExtraLossSetting);
+  request->measured_bandwidth = given(kMeasuredBandwidthSetting);
+  request->measured = request->measured_bandwidth.has_value();
+  request->measured_swr = given(kMeasuredSwrSetting);
+  if (request->measured_swr && !request->measured) {
+    return SettingName(kMeasuredSwrSetting) + " needs " + SettingName(kMeasuredBandwidthSetting);
+  }
+  if (request->measured && !request->measured_swr) request->measured_swr = std::string(kDefaultMeasuredSwr);
+  return std::nullopt;
+}
+
+std::vector<Column> WithLossColumns(std::span<const Column> columns, const LossRequest& request) {
+  std::vector<Column> all(columns.begin(), columns.end());
+  if (request.budget) all.insert(all.end(), kAddedLossColumns.begin(), kAddedLossColumns.end());
+  if (request.measured) all.insert(all.end(), kMeasurementColumns.begin(), kMeasurementColumns.end());
+  return all;
+}
+
+}  // namespace cmdline

@@ -1,0 +1,63 @@
+// The settings both programs take for the whole loss budget and for a
+// measured bandwidth: their options, the result columns they add, and the
+// checks that need no program's numbers. Each program converts the values
+// through its own number conversion and computes in its own arithmetic.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdline/row.h"
+
+namespace cmdline {
+
+// The indices of the settings in LossSettings().
+enum LossSetting : std::size_t {
+  kCapacitorQSetting,
+  kExtraLossSetting,
+  kMeasuredBandwidthSetting,
+  kMeasuredSwrSetting,
+  kLossSettingCount,
+};
+
+// --capacitor-q, --extra-loss, --measured-bandwidth, --measured-swr, and
+// the help's lines on the keys they add.
+std::span<const Setting> LossSettings();
+std::string_view LossSettingsNote();
+
+// capacitor_loss_ohm and extra_loss_ohm: plain numbers.
+std::span<const Column> AddedLossColumns();
+// implied_loss_ohm, implied_efficiency_percent, unexplained_loss_ohm.
+std::span<const Column> MeasurementColumns();
+
+// The SWR a measured bandwidth is taken at when --measured-swr is not given.
+inline constexpr std::string_view kDefaultMeasuredSwr = "2";
+
+// What the settings ask for, before any number is read.
+struct LossRequest {
+  std::optional<std::string> capacitor_q, extra_loss, measured_bandwidth;
+  std::optional<std::string> measured_swr;  // with a measured bandwidth: as given, or the default
+  // Any of the four given: the rows carry the added losses and the budget.
+  bool budget = false;
+  bool measured = false;
+};
+
+// Sorts the settings' texts (indexed by LossSetting) into a request and
+// refuses what no number conversion needs to see: a list or a range given
+// to a setting, --measured-swr without --measured-bandwidth. (A measured
+// bandwidth with more than one frequency is refused before, with every
+// setting that belongs to one frequency.) Returns the usage error's text,
+// or nullopt.
+std::optional<std::string> ReadLossRequest(std::span<const std::optional<std::string>> settings,
+                                           LossRequest* request);
+
+// The option's name for messages: "--capacitor-q".
+std::string SettingName(LossSetting setting);
+
+// `columns` followed by the columns the request adds.
+std::vector<Column> WithLossColumns(std::span<const Column> columns, const LossRequest& request);
+
+}  // namespace cmdline

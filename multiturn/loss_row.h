@@ -1,0 +1,47 @@
+// coilcalc's settings for the whole loss budget and a measured bandwidth:
+// their values read through the dialogue's own number conversion, the model
+// evaluated with the added losses, and the row's added cells and budget.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cmdline/losses.h"
+#include "cmdline/row.h"
+#include "multiturn/loop_model.h"
+#include "multiturn/loss_budget.h"
+
+namespace multiturn {
+
+class CoilcalcLosses {
+ public:
+  // Reads the settings (indexed by cmdline::LossSetting). Returns a usage
+  // error's text.
+  std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings);
+
+  // What EvaluateLoop gets: nullptr when no setting was given, so that the
+  // rows are the dialogue's own.
+  const AddedLoss* Added() const { return request_.budget ? &added_ : nullptr; }
+
+  // `base` and the columns the settings add after it.
+  std::vector<cmdline::Column> Columns(std::span<const cmdline::Column> base) const;
+
+  // The figures of one loop with results. May throw ArithmeticFault.
+  struct Figures {
+    LossShares shares;
+    MeasuredLoss measured;
+  };
+  Figures Evaluate(const LoopInputs& in, const LoopOutcome& outcome) const;
+
+  // Fills the added cells, from result column `first` on, and the budget.
+  void Fill(const LoopOutcome& outcome, const Figures& figures, std::size_t first, cmdline::Row& row) const;
+
+ private:
+  cmdline::LossRequest request_;
+  AddedLoss added_;
+  Measurement measurement_{};
+};
+
+}  // namespace multiturn

@@ -1,0 +1,28 @@
+#include "singleturn/loss_budget.h"
+
+namespace singleturn {
+namespace {
+
+// The model's 2 pi, the real nearest 6.28318530718.
+constexpr Real kTwoPi = 6.28318530718_r;
+
+}  // namespace
+
+LossShares BudgetShares(const LoopModel& m) {
+  auto share = [&](Real R) { return 100_r * (R / m.Rt); };
+  return {share(m.Rr), share(m.Rc), share(m.Rg), share(m.Rcap), share(m.Rx)};
+}
+
+MeasuredLoss EvaluateMeasurement(const LoopModel& m, const Measurement& measured) {
+  const Real s = measured.swr;
+  MeasuredLoss out;
+  const Real X = (kTwoPi * m.F) * m.L;
+  out.total = ((X * measured.bandwidth_khz) * Sqrt(s)) / ((1000_r * m.F) * (s - 1_r));
+  out.loss = out.total - m.Rr;
+  out.efficiency = 100_r * (m.Rr / out.total);
+  const Real counted = ((m.Rc + m.Rg) + m.Rcap) + m.Rx;
+  out.unexplained = out.loss - counted;
+  return out;
+}
+
+}  // namespace singleturn

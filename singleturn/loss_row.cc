@@ -1,0 +1,110 @@
+#include "singleturn/loss_row.h"
+
+#include "singleturn/loop_row.h"
+#include "singleturn/write_real.h"
+
+namespace singleturn {
+namespace {
+
+using cmdline::LossSetting;
+
+// A setting's text as the screens would read it at an entry; the reason
+// when they would not.
+std::optional<Real> ReadSetting(LossSetting setting, const std::string& text, std::string* why) {
+  if (std::optional<std::string> refused = RefuseEntry(text)) {
+    *why = cmdline::SettingName(setting) + " '" + text + "': " + *refused;
+    return std::nullopt;
+  }
+  return EntryValue(text);
+}
+
+// Resistances with the decimals of the results panel's loss resistances,
+// percentages with those of its efficiency.
+constexpr int16_t kOhmDecimals = 4;
+constexpr int16_t kPercentDecimals = 2;
+
+void FillCell(cmdline::Cell& cell, Real value, int16_t decimals) {
+  cell.present = true;
+  cell.number = value.ToDouble();
+  cell.value = RealValueText(value);
+  cell.shown = FormatReal(value, 0, decimals);
+  const std::size_t first = cell.shown.find_first_not_of(' ');
+  cell.shown.erase(0, first == std::string::npos ? cell.shown.size() : first);
+}
+
+}  // namespace
+
+std::optional<std::string> HoopeffLosses::Configure(std::span<const std::optional<std::string>> settings) {
+  if (std::optional<std::string> why = cmdline::ReadLossRequest(settings, &request_)) {
+    return why;
+  }
+  added_ = {};
+  measurement_ = {};
+  std::string why;
+  // Each value must be a number the screens read, and above its bound.
+  struct Bound {
+    LossSetting setting;
+    const std::optional<std::string>* text;
+    Real* value;
+    Real above;     // the value must be above this...
+    bool or_equal;  // ...or equal to it
+    const char* refusal;
+  } bounds[] = {
+      {cmdline::kCapacitorQSetting, &request_.capacitor_q, &added_.capacitor_q, Real(), false, "must be above 0"},
+      {cmdline::kExtraLossSetting, &request_.extra_loss, &added_.extra, Real(), true, "must not be negative"},
+      {cmdline::kMeasuredBandwidthSetting, &request_.measured_bandwidth, &measurement_.bandwidth_khz, Real(),
+       false, "must be above 0"},
+      {cmdline::kMeasuredSwrSetting, &request_.measured_swr, &measurement_.swr, 1_r, false, "must be above 1"},
+  };
+  for (const Bound& b : bounds) {
+    if (!*b.text) continue;
+    const std::optional<Real> v = ReadSetting(b.setting, **b.text, &why);
+    if (!v) return why;
+    if (!(*v > b.above || (b.or_equal && *v == b.above))) {
+      return cmdline::SettingName(b.setting) + " '" + **b.text + "': " + b.refusal;
+    }
+    *b.value = *v;
+  }
+  added_.has_capacitor_q = request_.capacitor_q.has_value();
+  return std::nullopt;
+}
+
+std::vector<cmdline::Column> HoopeffLosses::Columns(std::span<const cmdline::Column> base) const {
+  return cmdline::WithLossColumns(base, request_);
+}
+
+HoopeffLosses::Figures HoopeffLosses::Evaluate(const LoopModel& model) const {
+  Figures figures;
+  if (request_.budget) figures.shares = BudgetShares(model);
+  if (request_.measured) figures.measured = EvaluateMeasurement(model, measurement_);
+  return figures;
+}
+
+void HoopeffLosses::Fill(const LoopModel& model, const Figures& figures, std::size_t first,
+                         cmdline::Row& row) const {
+  if (!request_.budget) return;
+  std::vector<cmdline::Cell>& r = row.results;
+  FillCell(r[first], model.Rcap, kOhmDecimals);
+  FillCell(r[first + 1], model.Rx, kOhmDecimals);
+  if (request_.measured) {
+    FillCell(r[first + 2], figures.measured.loss, kOhmDecimals);
+    FillCell(r[first + 3], figures.measured.efficiency, kPercentDecimals);
+    FillCell(r[first + 4], figures.measured.unexplained, kOhmDecimals);
+  }
+  const struct {
+    const char* name;
+    Real ohm, percent;
+  } entries[] = {
+      {"radiation", model.Rr, figures.shares.radiation}, {"conductor", model.Rc, figures.shares.conductor},
+      {"ground", model.Rg, figures.shares.ground},       {"capacitor", model.Rcap, figures.shares.capacitor},
+      {"extra", model.Rx, figures.shares.extra},
+  };
+  row.budget.resize(std::size(entries));
+  for (std::size_t i = 0; i < std::size(entries); ++i) {
+    row.budget[i].name = entries[i].name;
+    FillCell(row.budget[i].ohm, entries[i].ohm, kOhmDecimals);
+    FillCell(row.budget[i].percent, entries[i].percent, kPercentDecimals);
+  }
+}
+
+}  // namespace singleturn

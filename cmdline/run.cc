@@ -14,6 +14,7 @@
 #include "cmdline/bands.h"
 #include "cmdline/plot_options.h"
 #include "cmdline/summary.h"
+#include "cmdline/tuning_output.h"
 #include "cmdline/values.h"
 #include "cmdline/writer.h"
 #include "magloop/version.h"
@@ -101,10 +102,28 @@ std::string HelpText(const Program& program) {
       "  --log                   logarithmic value axes (a result spanning more\n"
       "                          than two decades gets one by itself)\n"
       "  -h, --help              this help\n"
-      "  --version               the version\n"
-      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault or\n"
-      "the output could not be written, 2 a usage error (nothing is written\n"
-      "then).\n\nExamples:\n";
+      "  --version               the version\n";
+  if (dynamic_cast<const Tunable*>(&program)) {
+    text +=
+        "\nWhat a capacitor tunes (in place of --frequency; one value per input):\n"
+        "  --capacitor MIN:MAX     the capacitor's own MIN and MAX, pF: the lowest and\n"
+        "                          highest frequency it tunes, searched on a 0.1 kHz\n"
+        "                          grid from 1 kHz up to the loop's limit\n"
+        "  --stray PF              capacitance across the gap besides the capacitor's\n"
+        "                          own, pF (default 0); for a butterfly or split-stator\n"
+        "                          capacitor give half of one section's MIN and MAX\n"
+        "With --capacitor, --bands (default hf) and --region choose the bands whose\n"
+        "coverage is reported (full, part or none); no rows are written.\n";
+    if (!program.Settings().empty()) {
+      text +=
+          "The loss options are refused with --capacitor: no loss changes the tuning\n"
+          "capacitance, so none would change the range or the bands.\n";
+    }
+  }
+  text +=
+      "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault (or a\n"
+      "fault at a frequency the tuning search reports) or the output could not be\n"
+      "written, 2 a usage error (nothing is written then).\n\nExamples:\n";
   text += program.Examples();
   return text;
 }
@@ -120,7 +139,14 @@ struct Parsed {
   bool summary = false;
   int region = kDefaultRegion;
   PlotArguments plot;
+  std::string capacitor;  // MIN:MAX in pF: the tuning search instead of rows
+  std::string stray = "0";
+  bool tuning = false;
+  std::optional<BandPlan> tuning_bands;  // the bands whose coverage it reports
 };
+
+// The program's tuning model, when it has one.
+const Tunable* TuningOf(const Program& program) { return dynamic_cast<const Tunable*>(&program); }
 
 // The input whose values a band plan gives.
 std::size_t FrequencyInput(const Program& program) {
@@ -149,6 +175,10 @@ void CheckValuesPresent(const Program& program, std::span<const char* const> arg
   names.emplace_back("--format", "--format");
   names.emplace_back("--columns", "--columns");
   for (const char* chart : {"--plot", "--size", "--color"}) names.emplace_back(chart, chart);
+  if (TuningOf(program)) {
+    names.emplace_back("--capacitor", "--capacitor");
+    names.emplace_back("--stray", "--stray");
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--") Refuse("'--': there are no arguments besides the options");
@@ -198,6 +228,11 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   CLI::Option* size_option = app.add_option("--size", size);
   CLI::Option* colour_option = app.add_option("--color", colour);
   app.add_flag("--log", parsed.plot.log);
+  CLI::Option* capacitor = nullptr;
+  if (TuningOf(program)) {
+    capacitor = app.add_option("--capacitor", parsed.capacitor);
+    app.add_option("--stray", parsed.stray);
+  }
 
   std::vector<const char*> argv{program.Name().data()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -229,15 +264,44 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   if (size_option->count() > 0) parsed.plot.size = size;
   if (colour_option->count() > 0) parsed.plot.colour = colour;
   const std::size_t frequency = FrequencyInput(program);
+  parsed.tuning = capacitor && capacitor->count() > 0;
   if (region_option->count() > 0) {
-    // A chart of a frequency sweep marks the bands of a region too.
-    if (bands_option->count() == 0 && !parsed.plot.plot) Refuse("--region goes with --bands or --plot");
+    // A chart of a frequency sweep marks the bands of a region too, and the
+    // tuning search reports the bands of one.
+    if (bands_option->count() == 0 && !parsed.plot.plot && !parsed.tuning) {
+      Refuse("--region goes with --bands or --plot");
+    }
     if (region.size() != 1 || region[0] < '0' + kFirstRegion || region[0] > '0' + kLastRegion) {
       Refuse("--region " + Quoted(region) + ": give 1, 2 or 3");
     }
     parsed.region = region[0] - '0';
   }
-  if (bands_option->count() > 0) {
+  if (parsed.tuning) {
+    // The bands only choose what coverage is reported.
+    if (parsed.summary) Refuse("--summary goes with --bands, not with --capacitor");
+    if (!parsed.columns.empty()) Refuse("--columns chooses the results of rows; --capacitor writes none");
+    if (parsed.plot.plot || parsed.plot.gnuplot || size_option->count() > 0 || colour_option->count() > 0 ||
+        parsed.plot.log) {
+      Refuse("--plot and its options draw rows; --capacitor writes none");
+    }
+    if (options[frequency]->count() > 0) Refuse("--frequency with --capacitor: the search sets the frequency");
+    // The losses change no capacitance, so they would change nothing the
+    // search reports: said plainly rather than taken and ignored.
+    const auto loss_settings = program.Settings();
+    for (std::size_t i = 0; i < loss_settings.size(); ++i) {
+      if (parsed.settings[i]) {
+        Refuse("--" + std::string(loss_settings[i].long_name) +
+               " with --capacitor: the search uses the tuning capacitance alone, which no loss changes");
+      }
+    }
+    if (bands_option->count() == 0) bands = "hf";
+    std::string reason;
+    parsed.tuning_bands = BandPlan::Parse(bands, parsed.region, &reason);
+    if (!parsed.tuning_bands) Refuse("--bands " + Quoted(bands) + ": " + reason);
+    // A value the entry takes, in the frequency's place until the search
+    // sets it.
+    parsed.arguments[frequency] = "1";
+  } else if (bands_option->count() > 0) {
     if (frequency < inputs.size() && options[frequency]->count() > 0) {
       Refuse("--bands and --frequency: give one of them");
     }
@@ -249,7 +313,7 @@ Parsed ParseOptions(const Program& program, std::span<const char* const> args) {
   }
   if (parsed.summary && parsed.plot.plot) Refuse("--summary writes the band lines alone; --plot draws the rows");
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (parsed.bands && i == frequency) continue;
+    if ((parsed.bands || parsed.tuning) && i == frequency) continue;
     if (options[i]->count() == 0) {
       if (inputs[i].default_text.empty()) Refuse(OptionName(inputs[i]) + " is missing");
       parsed.arguments[i] = inputs[i].default_text;
@@ -431,6 +495,8 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   Layout layout;
   std::optional<PlotSetup> plot;
   std::vector<InputOption> band_inputs;  // a band plan's inputs, then the program's
+  TuningRequest tuning;
+  std::vector<std::string> tuning_texts;
   try {
     parsed = ParseOptions(program, args);
     if (parsed.help || parsed.version) {
@@ -451,6 +517,25 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
     RefuseSeveralFrequencies(program, parsed);
     if (std::optional<std::string> why = program.Configure(parsed.settings, parsed.arguments)) Refuse(*why);
     lists = ExpandInputs(program, parsed, limits.max_rows);
+    if (parsed.tuning) {
+      if (std::optional<std::string> why = ParseCapacitor(parsed.capacitor, parsed.stray, tuning.capacitor,
+                                                          tuning.min, tuning.max, tuning.stray)) {
+        Refuse(*why);
+      }
+      tuning.format = parsed.format;
+      for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].size() != 1) {
+          Refuse(OptionName(program.Inputs()[i]) + " " + Quoted(parsed.arguments[i]) +
+                 ": with --capacitor each input takes one value");
+        }
+        tuning_texts.push_back(lists[i].Text(0));
+      }
+      const BandPlan& plan = *parsed.tuning_bands;
+      for (std::size_t b = 0; b < plan.size(); ++b) {
+        tuning.bands.push_back({std::string(plan.band(b).name), *ParseDecimal(plan.FrequencyText(b, Edge::kLow)),
+                                *ParseDecimal(plan.FrequencyText(b, Edge::kHigh))});
+      }
+    }
     layout.program = program.Name();
     layout.version = Version();
     layout.inputs = program.Inputs();
@@ -480,6 +565,19 @@ int RunCommandLine(Program& program, std::span<const char* const> args, std::FIL
   // write, not through the signal.
   std::signal(SIGPIPE, SIG_IGN);
   Output output(out);
+  if (parsed.tuning) {
+    int code = kExitOk;
+    try {
+      RunTuning(program, dynamic_cast<Tunable&>(program), std::move(tuning_texts), tuning, Version(), output,
+                code);
+      output.Flush();
+    } catch (const OutputFailed& failure) {
+      if (failure.error == EPIPE) return code;
+      std::fprintf(err, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(failure.error));
+      return kExitFault;
+    }
+    return code;
+  }
   std::unique_ptr<BandSummary> summary;
   std::optional<BandRows> band_rows;
   if (parsed.bands) {

@@ -40,8 +40,8 @@ float SelectMaterial(float number, float sigma) {
   return sigma;
 }
 
-LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma_single, const AddedLoss* added) {
-  const Extended F = in.F, d = in.d, N = in.N, Dcm = in.Dcm, P = in.P;
+LoopOutcome EvaluateTuning(const LoopInputs& in, float sigma_single) {
+  const Extended F = in.F, d = in.d, N = in.N, Dcm = in.Dcm;
   const Extended sigma = sigma_single;
   LoopOutcome out{};
 
@@ -94,7 +94,19 @@ LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma_single, const AddedLo
   out.results.Rl = static_cast<float>(Rl);
   out.results.XL = static_cast<float>(XL);
   out.losses = {0, 0, static_cast<float>(Rl)};
+  return out;
+}
+
+LoopOutcome EvaluateLoop(const LoopInputs& in, float sigma, const AddedLoss* added) {
+  LoopOutcome out = EvaluateTuning(in, sigma);
   if (out.too_big) return out;
+
+  // The stored singles of the first steps, widened again: exactly the
+  // values those steps held.
+  const Extended F = in.F, P = in.P;
+  const Extended U = out.working.U, Cs = out.working.Cs;
+  const Extended Rr = out.results.Rr, Rl = out.results.Rl, XL = out.results.XL;
+  const Extended C = out.results.C;
 
   // The loss resistance of the efficiency and Q steps: the conductor's, or
   // with added losses the whole series loss.

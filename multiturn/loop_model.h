@@ -87,6 +87,12 @@ namespace site {
 inline constexpr int kAddedLoss = 28;
 }  // namespace site
 
+// Runs the steps up to and including the size test, and no further: the
+// capacitance and the verdict need no more, and the later steps' faults (the
+// efficiency of a loop whose radiation resistance rounds to 0) cannot stop
+// it. Faults as EvaluateLoop's, from steps 1 to 20; results.Q to K are 0.
+LoopOutcome EvaluateTuning(const LoopInputs& in, float sigma);
+
 // Runs the model's steps in order. An arithmetic fault throws
 // ArithmeticFault whose site is the number (1..27) of the step that met it.
 //

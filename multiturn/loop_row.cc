@@ -95,6 +95,21 @@ void Fill(cmdline::Cell& cell, float value, std::string_view shown) {
   cell.number = value;
 }
 
+// The material's conductivity and the five entries, through the same
+// conversions as the dialogue's entries.
+float Convert(std::span<const std::string* const> texts, LoopInputs& in, float* values) {
+  const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
+  // The menu's answer goes through the text entry's number rule, as typed.
+  const float number = StoreSingle(TextToNumber(material->typed), site::kTextToNumber);
+  for (std::size_t i = kFrequencyInput; i <= kPowerInput; ++i) values[i] = ConvertNumberEntry(*texts[i]).value;
+  in.F = values[kFrequencyInput];
+  in.d = values[kConductorInput];
+  in.N = values[kTurnsInput];
+  in.Dcm = values[kDiameterInput];
+  in.P = values[kPowerInput];
+  return SelectMaterial(number, 0);
+}
+
 }  // namespace
 
 std::string SingleText(float value) {
@@ -136,6 +151,9 @@ std::string_view CoilcalcProgram::Examples() const {
          "      jq '.rows[0].results.voltage_v.value'\n"
          "  The capacitor a loop needs over 40 m to 20 m:\n"
          "    coilcalc --bands 40m,30m,20m -d 22 -n 1 -D 100\n"
+         "  The frequencies a 10-150 pF capacitor tunes and the bands it covers (the\n"
+         "  model allows 2 pF per metre of circumference already; --stray adds more):\n"
+         "    coilcalc -d 22mm -n 1 -D 1m --capacitor 10:150\n"
          "  The whole loss budget of one loop, with a capacitor Q of 2000:\n"
          "    coilcalc -f 7.1 -d 20 -n 1 -D 100 --capacitor-q 2000 --extra-loss 0.01\n"
          "  The losses a bandwidth measured between the SWR-2 points implies:\n"
@@ -191,26 +209,17 @@ std::optional<std::string> CoilcalcProgram::Check(std::size_t input, std::string
 void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
   row.Reset(kInputs.size(), Results().size());
   const MaterialName* material = FindMaterial(*texts[kMaterialInput]);
-  // The menu's answer goes through the text entry's number rule, as typed.
-  const float number = StoreSingle(TextToNumber(material->typed), site::kTextToNumber);
-  const float sigma = SelectMaterial(number, 0);
   row.inputs[kMaterialInput] = {true, std::string(material->spelling), std::string(material->spelling)};
-
   float values[6] = {};
+  LoopInputs in{};
+  const float sigma = Convert(texts, in, values);
   for (std::size_t i = kFrequencyInput; i <= kPowerInput; ++i) {
-    values[i] = ConvertNumberEntry(*texts[i]).value;
     cmdline::Cell& cell = row.inputs[i];
     cell.present = true;
     cell.value = SingleText(values[i]);
     cell.shown = *texts[i];
     cell.number = values[i];
   }
-  LoopInputs in{};
-  in.F = values[kFrequencyInput];
-  in.d = values[kConductorInput];
-  in.N = values[kTurnsInput];
-  in.Dcm = values[kDiameterInput];
-  in.P = values[kPowerInput];
   try {
     const LoopOutcome outcome = EvaluateLoop(in, sigma, losses_.Added());
     if (outcome.too_big) {
@@ -231,6 +240,31 @@ void CoilcalcProgram::Evaluate(std::span<const std::string* const> texts, cmdlin
   } catch (const ArithmeticFault& fault) {
     row.outcome = cmdline::Outcome::kFault;
     row.message = FaultMessage(fault.fault);
+  }
+}
+
+std::size_t CoilcalcProgram::FrequencyInput() const { return kFrequencyInput; }
+
+void CoilcalcProgram::Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) {
+  float values[6] = {};
+  LoopInputs in{};
+  const float sigma = Convert(texts, in, values);
+  point.value.clear();
+  point.shown.clear();
+  point.message.clear();
+  try {
+    const LoopOutcome outcome = EvaluateTuning(in, sigma);
+    point.value = SingleText(outcome.results.C);
+    point.shown = ShownText(outcome.results.C);
+    if (outcome.too_big) {
+      point.kind = cmdline::TuningPoint::Kind::kTooBig;
+      point.message = "loop too big";
+      return;
+    }
+    point.kind = cmdline::TuningPoint::Kind::kCapacitance;
+  } catch (const ArithmeticFault& fault) {
+    point.kind = cmdline::TuningPoint::Kind::kFault;
+    point.message = FaultMessage(fault.fault);
   }
 }
 

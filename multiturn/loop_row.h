@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmdline/row.h"
+#include "cmdline/tuning.h"
 #include "multiturn/loss_row.h"
 
 namespace multiturn {
@@ -16,7 +17,7 @@ std::string SingleText(float value);
 // What the dialogue's free format shows for `value`, without the sign's blank.
 std::string ShownText(float value);
 
-class CoilcalcProgram : public cmdline::Program {
+class CoilcalcProgram : public cmdline::Program, public cmdline::Tunable {
  public:
   std::string_view Name() const override;
   std::string_view Summary() const override;
@@ -31,6 +32,11 @@ class CoilcalcProgram : public cmdline::Program {
   std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
                                        std::span<const std::string> arguments) override;
+
+  // The capacitance of steps 1 to 19 and the size test, without the later
+  // steps: the tuning search.
+  std::size_t FrequencyInput() const override;
+  void Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) override;
 
  private:
   CoilcalcLosses losses_;

@@ -288,6 +288,15 @@ void ShortestExact(long double x, long double low, long double high, bool even, 
   *k_out = std::atoi(p + 1) + (places < 0 ? places + 1 : 0);
 }
 
+// The five numeric entries as the entry stores them.
+void Convert(std::span<const std::string* const> texts, Real* values) {
+  for (std::size_t i = kPerimeterInput; i <= kPowerInput; ++i) {
+    values[i] = *ReadToken(*texts[i]);
+    // The height entry never stores a value below 0.
+    if (i == kHeightInput && values[i] < Real()) values[i] = Real();
+  }
+}
+
 }  // namespace
 
 std::string RealValueText(Real value) {
@@ -349,6 +358,9 @@ std::string_view HoopeffProgram::Examples() const {
          "      jq '.rows[0].results.efficiency_percent.value'\n"
          "  The band lines alone, over the HF bands of Region 1:\n"
          "    hoopeff -s O -P 3.5 -d 22 -H 1 --bands hf --region 1 --summary\n"
+         "  The frequencies a 10-150 pF capacitor with 5 pF of leads tunes (the\n"
+         "  figure is the whole capacitance across the gap):\n"
+         "    hoopeff -s O -P 3.5 -d 22 -H 1 --capacitor 10:150 --stray 5\n"
          "  The whole loss budget of one loop, with a capacitor Q of 2000:\n"
          "    hoopeff -s C -P 3.14 -d 20 -H 1 -f 7.1 --capacitor-q 2000 --extra-loss 0.01\n"
          "  The losses a bandwidth measured between the SWR-2 points implies:\n"
@@ -409,10 +421,8 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   row.inputs[kShapeInput] = {true, std::string(ShapeName(key)), std::string(ShapeName(key))};
 
   Real values[6];
+  Convert(texts, values);
   for (std::size_t i = kPerimeterInput; i <= kPowerInput; ++i) {
-    values[i] = *ReadToken(*texts[i]);
-    // The height entry never stores a value below 0.
-    if (i == kHeightInput && values[i] < Real()) values[i] = Real();
     Fill(row.inputs[i], values[i], kEchoes[i].width, kEchoes[i].decimals);
   }
   const LoopInputs in{values[kPerimeterInput], values[kConductorInput], values[kHeightInput],
@@ -460,6 +470,35 @@ void HoopeffProgram::Evaluate(std::span<const std::string* const> texts, cmdline
     row.budget.clear();
     row.outcome = cmdline::Outcome::kFault;
     row.message = "runtime error " + std::to_string(fault.number);
+  }
+}
+
+std::size_t HoopeffProgram::FrequencyInput() const { return kFrequencyInput; }
+
+void HoopeffProgram::Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) {
+  const Shape* shape = FindShape(ShapeKey(*texts[kShapeInput]));
+  Real values[6];
+  Convert(texts, values);
+  const LoopInputs in{values[kPerimeterInput], values[kConductorInput], values[kHeightInput],
+                      values[kFrequencyInput], values[kPowerInput]};
+  point.value.clear();
+  point.shown.clear();
+  point.message.clear();
+  try {
+    model_.Evaluate(in, *shape);
+    point.value = RealValueText(model_.Ct);
+    // Seven digits, where the panel shows one decimal: neighbouring grid
+    // steps differ by less than the panel's last digit.
+    point.shown = cmdline::SignificantText(point.value, 7);
+    if (!model_.PassesHalfWavelengthTest()) {
+      point.kind = cmdline::TuningPoint::Kind::kOverHalfWavelength;
+      point.message = "perimeter exceeds half wavelength";
+      return;
+    }
+    point.kind = cmdline::TuningPoint::Kind::kCapacitance;
+  } catch (const RealFault& fault) {
+    point.kind = cmdline::TuningPoint::Kind::kFault;
+    point.message = "runtime error " + std::to_string(fault.number);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdline/row.h"
+#include "cmdline/tuning.h"
 #include "singleturn/loop_model.h"
 #include "singleturn/loss_row.h"
 #include "singleturn/real.h"
@@ -24,7 +25,7 @@ std::string RealValueText(Real value);
 std::optional<std::string> RefuseEntry(std::string_view text);
 Real EntryValue(std::string_view text);
 
-class HoopeffProgram : public cmdline::Program {
+class HoopeffProgram : public cmdline::Program, public cmdline::Tunable {
  public:
   std::string_view Name() const override;
   std::string_view Summary() const override;
@@ -39,6 +40,11 @@ class HoopeffProgram : public cmdline::Program {
   std::string_view SettingsNote() const override { return cmdline::LossSettingsNote(); }
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> settings,
                                        std::span<const std::string> arguments) override;
+
+  // The tuning capacitor setting from the whole evaluation, as the screens
+  // evaluate before the half-wavelength test: the tuning search.
+  std::size_t FrequencyInput() const override;
+  void Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) override;
 
  private:
   LoopModel model_;

@@ -1,0 +1,281 @@
+#include "cmdline/tuning.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace cmdline {
+namespace {
+
+constexpr int kGridExponent = -4;  // a grid step is 10^-4 MHz
+
+bool Valid(const TuningPoint& p) { return p.kind == TuningPoint::Kind::kCapacitance; }
+
+Limit LimitOf(const TuningPoint& p) {
+  switch (p.kind) {
+    case TuningPoint::Kind::kCapacitance: return Limit::kCapacitor;
+    case TuningPoint::Kind::kTooBig: return Limit::kTooBig;
+    case TuningPoint::Kind::kOverHalfWavelength: return Limit::kOverHalfWavelength;
+    case TuningPoint::Kind::kFault: break;
+  }
+  return Limit::kFault;
+}
+
+// The model at grid points, each asked once.
+class Probe {
+ public:
+  explicit Probe(const std::function<void(long long, TuningPoint&)>& tune) : tune_(tune) {}
+
+  const TuningPoint& At(long long k) {
+    auto [it, fresh] = points_.try_emplace(k);
+    if (fresh) {
+      tune_(k, it->second);
+      ++evaluations_;
+    }
+    return it->second;
+  }
+  long long evaluations() const { return evaluations_; }
+
+ private:
+  const std::function<void(long long, TuningPoint&)>& tune_;
+  std::map<long long, TuningPoint> points_;
+  long long evaluations_ = 0;
+};
+
+// Bisects between lo, where `holds` is false, and hi, where it is true, to
+// two neighbours; returns the lowest index found to hold.
+template <typename Holds>
+long long Bisect(long long lo, long long hi, Holds holds) {
+  while (hi - lo > 1) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (holds(mid)) hi = mid;
+    else lo = mid;
+  }
+  return hi;
+}
+
+std::string Mhz(long long k) { return GridText(k) + " MHz"; }
+
+}  // namespace
+
+Decimal GridMegahertz(long long k) { return Normalized(Decimal{k, kGridExponent}); }
+
+std::string GridText(long long k) { return DecimalText(GridMegahertz(k)); }
+
+std::string_view LimitName(Limit limit) {
+  switch (limit) {
+    case Limit::kCapacitor: return "capacitor";
+    case Limit::kTooBig: return "too_big";
+    case Limit::kOverHalfWavelength: return "over_half_wavelength";
+    case Limit::kFault: return "fault";
+    case Limit::kGrid: break;
+  }
+  return "grid";
+}
+
+std::string_view CoverageName(Coverage coverage) {
+  switch (coverage) {
+    case Coverage::kFull: return "full";
+    case Coverage::kPart: return "part";
+    case Coverage::kNone: break;
+  }
+  return "none";
+}
+
+int CompareCapacitance(std::string_view value, Decimal d) {
+  if (const std::optional<Decimal> v = ParseDecimal(value)) return Compare(*v, d);
+  // More digits than a Decimal holds: only far beyond any capacitor, where
+  // the nearest long doubles decide.
+  const long double a = std::strtold(std::string(value).c_str(), nullptr);
+  const long double b = std::strtold(DecimalText(d).c_str(), nullptr);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+std::string SignificantText(std::string_view value, int digits) {
+  std::optional<Decimal> d = ParseDecimal(value);
+  if (!d) return std::string(value);
+  const bool negative = d->coefficient < 0;
+  __int128 c = negative ? -d->coefficient : d->coefficient;
+  int n = 0;
+  for (__int128 x = c; x != 0; x /= 10) ++n;
+  if (n > digits) {
+    __int128 p = 1;
+    for (int i = 0; i < n - digits; ++i) p *= 10;
+    c = (c + p / 2) / p;
+    d->exponent += n - digits;
+  }
+  d->coefficient = negative ? -c : c;
+  return DecimalText(*d);
+}
+
+TuningRange SearchTuning(const std::function<void(long long, TuningPoint&)>& tune,
+                         const CapacitorRange& capacitor) {
+  Probe probe(tune);
+  TuningRange range;
+  auto finish = [&](std::string why, bool fault) {
+    range.found = false;
+    range.why_none = std::move(why);
+    range.fault = fault;
+    range.evaluations = probe.evaluations();
+    return range;
+  };
+
+  // A first valid point, doubling the frequency from the grid's start.
+  // Below the valid stretch the model faults (coilcalc's reactance cut to
+  // 0); above it the loop is over its limit.
+  long long seed = -1, below = -1, above = -1;
+  for (long long k = kGridFirst;; k = std::min(k * 2, kGridLast)) {
+    const TuningPoint& p = probe.At(k);
+    if (Valid(p)) {
+      seed = k;
+      break;
+    }
+    if (p.kind == TuningPoint::Kind::kFault) {
+      below = k;
+    } else {
+      above = k;
+      break;
+    }
+    if (k == kGridLast) break;
+  }
+  if (seed < 0 && above < 0) {
+    return finish("the model meets a fault at every frequency tried (" + probe.At(kGridFirst).message +
+                      " at " + Mhz(kGridFirst) + ")",
+                  true);
+  }
+  if (seed < 0 && below < 0) {
+    return finish(probe.At(kGridFirst).message + " at " + Mhz(kGridFirst) + ", the lowest frequency searched",
+                  false);
+  }
+  if (seed < 0) {
+    // A narrow valid stretch between the faults and the limit.
+    long long lo = below, hi = above;
+    while (hi - lo > 1 && seed < 0) {
+      const long long mid = lo + (hi - lo) / 2;
+      const TuningPoint& p = probe.At(mid);
+      if (Valid(p)) seed = mid;
+      else if (p.kind == TuningPoint::Kind::kFault) lo = mid;
+      else hi = mid;
+    }
+    if (seed < 0) {
+      return finish("no frequency between the model's fault (" + probe.At(lo).message + " at " + Mhz(lo) +
+                        ") and its limit (" + probe.At(hi).message + " at " + Mhz(hi) + ")",
+                    true);
+    }
+    above = hi;
+  }
+
+  // The valid stretch from a to b.
+  const long long a =
+      seed == kGridFirst ? seed
+                         : Bisect(std::max(below, kGridFirst), seed, [&](long long k) { return Valid(probe.At(k)); });
+  // Its upper end: the first point above the seed that is not valid, by
+  // doubling, unless the narrow stretch's bisection has found one.
+  long long b = seed;
+  if (above < 0) {
+    for (long long k = seed; k < kGridLast;) {
+      k = std::min(k * 2, kGridLast);
+      if (!Valid(probe.At(k))) {
+        above = k;
+        break;
+      }
+      b = k;
+    }
+  }
+  if (above >= 0) b = Bisect(b, above, [&](long long k) { return !Valid(probe.At(k)); }) - 1;
+  else b = kGridLast;
+
+  auto cap = [&](long long k) -> const std::string& { return probe.At(k).value; };
+  auto shown = [&](long long k) { return probe.At(k).shown + " pF"; };
+  const Decimal high = capacitor.high, low = capacitor.low;
+
+  // The lowest end: the capacitance first at most the high end.
+  long long lowest;
+  if (CompareCapacitance(cap(a), high) <= 0) {
+    lowest = a;
+  } else if (CompareCapacitance(cap(b), high) > 0) {
+    return finish("the loop needs " + shown(b) + " at its highest frequency, " + Mhz(b) + ", more than " +
+                      DecimalText(high) + " pF",
+                  false);
+  } else {
+    lowest = Bisect(a, b, [&](long long k) { return CompareCapacitance(cap(k), high) <= 0; });
+  }
+  // The highest end: the capacitance last at least the low end.
+  long long highest;
+  if (CompareCapacitance(cap(b), low) >= 0) {
+    highest = b;
+  } else if (CompareCapacitance(cap(a), low) < 0) {
+    return finish("the loop needs " + shown(a) + " at its lowest frequency, " + Mhz(a) + ", less than " +
+                      DecimalText(low) + " pF",
+                  false);
+  } else {
+    highest = Bisect(a, b, [&](long long k) { return CompareCapacitance(cap(k), low) < 0; }) - 1;
+  }
+  if (lowest > highest) {
+    return finish("the capacitor's range falls between two grid steps: " + shown(highest) + " at " +
+                      Mhz(highest) + ", " + shown(lowest) + " at " + Mhz(lowest),
+                  false);
+  }
+
+  range.found = true;
+  range.lowest.k = lowest;
+  range.lowest.at = probe.At(lowest);
+  if (lowest == kGridFirst) {
+    range.lowest.limit = Limit::kGrid;
+  } else {
+    range.lowest.stop_k = lowest - 1;
+    range.lowest.stop = probe.At(lowest - 1);
+    range.lowest.limit = LimitOf(range.lowest.stop);
+  }
+  range.highest.k = highest;
+  range.highest.at = probe.At(highest);
+  if (highest == kGridLast) {
+    range.highest.limit = Limit::kGrid;
+  } else {
+    range.highest.stop_k = highest + 1;
+    range.highest.stop = probe.At(highest + 1);
+    range.highest.limit = LimitOf(range.highest.stop);
+  }
+  range.fault = range.lowest.limit == Limit::kFault || range.highest.limit == Limit::kFault;
+  range.evaluations = probe.evaluations();
+  return range;
+}
+
+BandCoverage Cover(const BandEdges& band, std::optional<std::pair<Decimal, Decimal>> range) {
+  BandCoverage c;
+  if (!range) return c;
+  const auto& [lo, hi] = *range;
+  if (Compare(hi, band.low) < 0 || Compare(lo, band.high) > 0) return c;
+  c.from = Compare(lo, band.low) > 0 ? lo : band.low;
+  c.to = Compare(hi, band.high) < 0 ? hi : band.high;
+  const bool whole = Compare(c.from, band.low) == 0 && Compare(c.to, band.high) == 0;
+  c.coverage = whole ? Coverage::kFull : Coverage::kPart;
+  return c;
+}
+
+std::optional<std::string> ParseCapacitor(std::string_view capacitor, std::string_view stray,
+                                          CapacitorRange& range, Decimal& min, Decimal& max,
+                                          Decimal& stray_pf) {
+  const std::string given = "--capacitor '" + std::string(capacitor) + "'";
+  const std::size_t colon = capacitor.find(':');
+  if (colon == std::string_view::npos || capacitor.find(':', colon + 1) != std::string_view::npos) {
+    return given + ": give MIN:MAX in pF";
+  }
+  const std::optional<Decimal> a = ParseDecimal(capacitor.substr(0, colon));
+  const std::optional<Decimal> b = ParseDecimal(capacitor.substr(colon + 1));
+  if (!a || !b) return given + ": give MIN:MAX in pF, both plain numbers";
+  if (a->coefficient <= 0 || b->coefficient <= 0) return given + ": both ends must be above 0 pF";
+  if (Compare(*a, *b) >= 0) return given + ": MIN must be below MAX";
+  const std::optional<Decimal> s = ParseDecimal(stray);
+  if (!s) return "--stray '" + std::string(stray) + "': give the stray capacitance in pF";
+  if (s->coefficient < 0) return "--stray '" + std::string(stray) + "': must not be below 0 pF";
+  const std::optional<Decimal> low = Add(*a, *s), high = Add(*b, *s);
+  if (!low || !high) return given + ": too many digits with --stray";
+  min = *a;
+  max = *b;
+  stray_pf = *s;
+  range = {*low, *high};
+  return std::nullopt;
+}
+
+}  // namespace cmdline

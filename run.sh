@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything (installing what is missing) and starts COILCALC.
 # ./run.sh hoopeff starts the single-turn calculator instead.
 set -eu

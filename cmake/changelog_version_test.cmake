@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The newest entry of debian/changelog must carry the project's version
 # (with a Debian revision after it). Script mode:
 #   cmake -DVERSION=x.y.z -DCHANGELOG=debian/changelog -P changelog_version_test.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libFuzzer targets for every place where bytes or keys come in.
 #
 # Included from the top-level CMakeLists.txt. With MAGLOOP_FUZZ (clang only)

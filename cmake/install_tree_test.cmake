@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a scratch DESTDIR and checks what lands
 # there: exactly the programs, their manual pages and the README, programs
 # that carry no path into the build tree and that run from elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The amateur bands a loop is usually built for, with their edges in each
 // of the three IARU regions, and the rows a band plan asks for: the lower
 // edge, the centre and the upper edge of every chosen band.

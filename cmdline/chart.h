@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sweep over frequency drawn as text on standard output: one chart per
 // result, stacked, sharing the frequency axis, in braille dots, block
 // elements or plain ASCII. The rows are binned as they come into a fixed

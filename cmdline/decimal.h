@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decimal numbers for option values: a coefficient and a power of ten, so
 // that ranges and unit conversions are exact and every value can be handed
 // on as the text a user would type.

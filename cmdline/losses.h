@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings both programs take for the whole loss budget and for a
 // measured bandwidth: their options, the result columns they add, and the
 // checks that need no program's numbers. Each program converts the values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a chart on the terminal and a gnuplot script share: the request
 // (which results, over which frequency range, with which bands marked), the
 // value axes with ticks at round values, and the title naming the loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart options of the command line (--plot, --size, --color, --log
 // and the gnuplot format), checked against the sweep, and the writer they
 // ask for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One evaluated loop as plain data, and the description of a program's
 // command line that the shared code works from. The program adapters fill
 // rows; the writers read them and never format a binary number themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line mode shared by both programs: options, the sweep over
 // every combination of the values, and the chosen writer.
 #pragma once

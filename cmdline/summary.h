@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a band plan adds to the rows: one line per band (the tuning
 // capacitance over the band, the largest peak voltage across the capacitor
 // and RMS current in the loop, the bandwidth and efficiency ranges) and the

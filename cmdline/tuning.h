@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a given variable capacitor tunes: the frequency range over which a
 // loop's own tuning capacitance lies within the capacitor's range, found by
 // bisection on a 0.1 kHz grid, and the bands that range covers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tuning search as a run of the command line: the loop's fixed inputs,
 // the search, the dialogue's own evaluation at the two ends, the bands
 // covered, written as a table, CSV or JSON.

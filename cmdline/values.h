@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values of one numeric option: a single value, a comma list or
 // START:STOP:STEP ranges, each value a text that reaches the program's own
 // number conversion as if typed. Unit suffixes are converted exactly, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output formats. A writer gets the columns before the first row, each
 // row as it is computed, and the end; table, CSV and JSON write each row as
 // it comes, so memory does not grow with the rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sixteen colours of the PC text palette by name, as the screen model
 // numbers them: 0..7 for backgrounds, 0..15 for foregrounds (8 and up are
 // the bright half of 0..7).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console both programs call: the screen model plus a key source and a
 // display. Programs see only this class; backends plug in underneath, so
 // the same program code runs on a terminal, on a teletype stream and on a

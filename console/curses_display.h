@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-terminal display: renders the 80x25 screen model to a terminal
 // described by terminfo (ncurses' low-level layer). It keeps a copy of what
 // the terminal shows and sends, once per update and in one write, only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PC character codes and the Unicode characters that show their glyphs.
 #pragma once
 

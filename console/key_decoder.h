@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the bytes a terminal sends into PC keys. A pure function of the bytes
 // and of elapsed time: no file descriptor and no clock inside. Sequences live
 // in a table; each answers "is this", "is not" or "needs more".

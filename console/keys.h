@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One key as the programs see it: a PC character code, a PC scan code for a
 // key without a character, the break, or the end of the input.
 #pragma once

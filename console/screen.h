@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80x25 text screen as a pure model: cells, cursor, colours, window.
 // Nothing here talks to a terminal; backends render this model.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted console backend for tests and benchmarks: keys from a script,
 // every cell readable through the model, the stream of writes, bells, tones
 // and pauses recorded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signals that reach the programs as keys. The terminal helper installs the
 // handlers; the handlers only set these flags, and every key source reads
 // them before it waits and while it waits, so a Ctrl+C arrives as the break

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teletype backend: a plain text stream for redirected output and keys
 // from a redirected standard input. Used when the dialogue's output goes to
 // a file or a pipe, or its entries come from one.

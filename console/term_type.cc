@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/term_type.h"
 
 // term.h last: it defines macros named like capabilities.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which terminal description to drive a terminal with. A terminal type
 // without a terminfo entry on this machine is common (a new emulator's own
 // type, a multiplexer's, a login to a machine without their entries); such

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the console a program runs on in this process: the real terminal
 // (ncurses), a plain teletype stream for redirected output, keys from the
 // terminal or from redirected standard input. Restores the terminal on every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/tty_keys.h"
 
 #include <poll.h>

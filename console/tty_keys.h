@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys from a terminal: the terminal in raw mode, its bytes decoded into PC
 // keys by KeyDecoder, signals noted by the handlers turned into the break
 // and the end of input.

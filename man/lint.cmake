@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks one manual page as a reader's man and groff see it: no warning,
 # no error. Script mode:
 #   cmake -DPAGE=page.1 -DGROFF=groff -DMAN=man -P lint.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic of the multi-turn calculator: figures are stored as IEEE
 // singles, every expression runs in the x87 80-bit extended format, and
 // exactly three conditions are faults (invalid operation, a non-zero number

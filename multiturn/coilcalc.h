@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multi-turn loop calculator's dialogue, from the banner to the end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prompted entries of the dialogue: a prompt, "? ", a line typed with
 // the line editor, and the conversion of that line. A line that does not
 // convert is answered with "Redo from start" and asked again, so the caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways the dialogue ends early: the fault stop after an arithmetic
 // fault, and the break typed at an entry. Both write their lines and then
 // throw ProgramEnd, which RunCoilcalc turns into its return value.

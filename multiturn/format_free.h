@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free number format of the calculator's output: at most seven
 // significant digits, fixed form where it fits, exponent form otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line editor of the prompted entries: a line of up to 255 characters
 // typed after the prompt, shown where it is typed and wrapping onto the next
 // rows, with overwrite and insert modes and the PC editing keys.

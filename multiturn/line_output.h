@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogue's teletype output: texts and numbers written at the cursor,
 // scrolling in rows 1 to 24, and the function-key line on row 25.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multi-turn loop model: from one data cycle's five entries and the
 // material's conductivity, the twelve figures of a small transmitting loop
 // of one to four turns, or the verdict that the loop is too big.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's command line: the typed texts of one loop through the same
 // entry conversion and EvaluateLoop as the dialogue, into a row.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole loss budget of a loop the model has evaluated, and what a
 // measured bandwidth says about its losses, in the calculator's own
 // arithmetic: each value formed in extended and stored as a single.

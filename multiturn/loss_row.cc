@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "multiturn/loss_row.h"
 
 #include "multiturn/arith.h"

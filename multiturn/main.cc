@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc: the multi-turn magnetic loop calculator. Without arguments the
 // dialogue; with any, the command-line mode, which never opens the terminal.
 #include <cstdio>

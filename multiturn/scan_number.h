@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed text to numbers: the number syntax of an entry line, the numeric
 // and text conversions of an entry, and the leading number of a text.
 // Everything here is pure: no console, no state.

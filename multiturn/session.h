@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the dialogue keeps about its screen beyond the console itself.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of both programs and checks it with lintian.
 # Usage: scripts/package.sh [--install-deps]
 #   --install-deps  first install the build-dependencies that debian/control

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Second test configuration: the whole suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, plus the libFuzzer targets,
 # each run for a bounded number of inputs over a copy of its seed corpus; in

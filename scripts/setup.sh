@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the build needs (Debian 12) and builds into build/.
 # Usage: scripts/setup.sh [extra cmake arguments...]
 # MAGLOOP_EXTRA_PACKAGES="p1 p2" installs these as well (the sanitizer build

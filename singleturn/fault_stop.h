@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ways the calculator's run ends before the user quits: a numbered fault
 // stop, the break key, and the end of the key input. Each one travels up to
 // RunHoopeff as a ProgramEnd carrying the exit code.

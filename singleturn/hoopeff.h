@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-turn loop calculator: its screens, prompts, entries and edit
 // menu, run on any console.
 #pragma once

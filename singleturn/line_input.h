@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard input buffer that the calculator's entries read from: the
 // line input that fills it and the reading of one number from it.
 #pragma once

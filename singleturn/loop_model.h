@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-turn loop model: one turn of copper in a vertical plane above
 // ordinary soil, evaluated in the 48-bit real one operation at a time.
 #pragma once

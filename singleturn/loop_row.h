@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's command line: the typed texts of one loop through the same
 // entry conversion and loop model as the screens, into a row.
 #pragma once

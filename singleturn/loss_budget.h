@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole loss budget of a loop the model has evaluated, and what a
 // measured bandwidth says about its losses, in the 48-bit real one
 // operation at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's settings for the whole loss budget and a measured bandwidth:
 // their values read through the screens' own number conversion, the model
 // evaluated with the added losses, and the row's added cells and budget.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-turn loop calculator. Without arguments it runs on the real
 // terminal: it always reads the keyboard, also when standard input is
 // redirected, and it needs a screen it can address (there is no teletype

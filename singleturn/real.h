@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 48-bit real of the single-turn loop calculator: a sign, an exponent
 // byte with bias 129 (a byte of 0 means the value 0) and a 39-bit fraction
 // below an implicit leading 1, so a 40-bit significand. Magnitudes run from

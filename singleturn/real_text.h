@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a typed number into a real and writing a real with a fixed number
 // of decimals.
 #pragma once

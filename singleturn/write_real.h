@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a real right-aligned in a field with a fixed number of decimals.
 #pragma once
 

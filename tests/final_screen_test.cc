@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // After every kind of end (normal, fault stop, break, a typed entry that is
 // not a number, SIGTERM, SIGHUP) the terminal shows exactly the program's
 // final screen: the same keys run on the scripted console give the model of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both programs on a pseudo-terminal when the terminal misbehaves under
 // them: termination signals and a hang-up while they wait, a resize in the
 // middle of an entry, a start on a terminal too small, and the break. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both programs on a terminal whose type this machine has no terminfo entry
 // for (or with TERM unset or empty): they draw as a stand-in type and say so
 // in one line on standard error, where that line cannot disturb the final

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line benchmarks both programs run: a 100,000-row CSV sweep
 // through the whole command-line path against a baseline loop that the
 // program supplies (the same model on the same inputs, each value written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line mode under any argument vector: the fuzz input's lines
 // are the arguments. Shared by both programs' fuzz targets.
 //

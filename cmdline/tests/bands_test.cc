@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band plan: every band's three frequencies in each region as the texts
 // a user would type, the names the option takes, and the relations the
 // summary states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows and a writer run for the chart tests: a two-result layout, rows
 // built from numbers, and the fixed sweep of the golden charts.
 #pragma once

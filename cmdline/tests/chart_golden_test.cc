@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's geometry as golden text files: a fixed sweep in braille,
 // block elements and ASCII, at 80x24 and 40x12 (the curve's cells, the
 // ticks' labels, the gap at a loop too big, the band marks).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a braille chart back for the tests: its title, and for each chart
 // its heading, its value axis' ends (the top and bottom tick labels) and
 // its dots, counted from the plot's bottom-left corner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart on the terminal: the properties a reader relies on (a monotone
 // curve draws monotone, the value axis holds every value, a constant draws
 // flat, a row without results leaves a gap, the bands marked), read back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small RFC 4180 reader for the tests: records of fields, quoted fields
 // with doubled quotes and embedded line ends, CR LF between records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decimal values: reading, exact sums and products, and the text a value is
 // handed on as.
 #include <gtest/gtest.h>

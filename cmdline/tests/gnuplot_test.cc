@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gnuplot script on fixed rows: the data block as the rows came, a
 // break in the line at every row without results and between bands, the
 // axes, marks and title; and the script run through gnuplot to SVG.

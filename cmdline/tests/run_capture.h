@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the command-line mode in-process and keeps what it wrote, and runs a
 // built program through pipes: for the programs' tests.
 #pragma once

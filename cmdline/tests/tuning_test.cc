@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tuning search on a model of known shape, the coverage of a band by a
 // range, the capacitor's option values, and the grid's texts.
 #include "cmdline/tuning.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option values: lists, ranges formed in decimal, unit suffixes converted
 // exactly, and the errors.
 #include <gtest/gtest.h>

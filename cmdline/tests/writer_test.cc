@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writers on a few fixed rows: CSV read back with an RFC 4180 reader,
 // JSON parsed, the table compared with its text.
 #include <gtest/gtest.h>

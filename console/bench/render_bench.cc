@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much the real-terminal display sends, and how long it takes, to bring
 // the terminal up to date after k cells changed: k = 1 (a cursor-sized
 // change), 15 (an echoed number), 2000 (a whole new 80x25 screen). The

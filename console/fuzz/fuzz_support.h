@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the fuzz targets: the check that stops a run on a broken
 // invariant, the mapping from fuzz bytes to keys of the scripted console,
 // and the screen checks every program run must pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key decoder under any byte stream, with the escape timeout at any
 // point. The input comes in groups of nine bytes: a control byte, whose bit
 // k says "the timeout passes after data byte k", then eight data bytes. The

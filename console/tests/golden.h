@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden screens: a screen model kept as a text file beside the tests that
 // make it (NAME.screen in a fixtures directory), in one form for both
 // programs: the 25 rows of text, a line "-- colours", the 25 rows of colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program on the real console for the end-to-end tests: draws cells
 // in several colours and glyphs, then echoes every key it decodes until a
 // key ends it.

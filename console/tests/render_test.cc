@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-terminal display's bytes, fed to a terminal emulator in-process:
 // after every update the emulator must show exactly the model (text,
 // colours, cursor, its visibility), whatever mix of changes came before,

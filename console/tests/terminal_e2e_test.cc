@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console on a real pseudo-terminal: the probe program runs under the
 // libvterm harness, and the tests look at what a user's terminal would show.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers every test binary may use: how GoogleTest prints a Key, and
 // a file's whole contents.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks shared by the end-to-end tests that drive a program through the
 // pseudo-terminal harness.
 #pragma once

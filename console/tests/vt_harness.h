@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program in a real pseudo-terminal and reads its screen through
 // libvterm, the way a user's terminal would see it. End-to-end tests type
 // bytes, wait for text or for a condition, and compare rows, colours and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options a manual page lists must be the options its program takes:
 // the OPTIONS section of each page against the program's own --help.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's command line: a 100,000-row CSV sweep over frequency against a
 // baseline that converts the same texts, calls the same EvaluateLoop and
 // writes each value with snprintf into one buffered stream; and the built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number work of one data cycle against the C library doing the nearest
 // equivalent in the same run: reading an entry (strtof) and writing the
 // twelve results (snprintf "%g").

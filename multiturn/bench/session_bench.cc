@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long redirected session through the real teletype path (answers read by
 // LineKeySource from a file, the dialogue written by StreamDisplay to
 // /dev/null) against a baseline that reads the same numbers with strtof,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's tuning search against two baselines in the same run: one loop
 // through the whole command-line path (the search's cost in single-loop
 // runs), and the grid walked step by step through the same Tune from 1 kHz

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole multi-turn calculator under any key stream on the scripted
 // console (bytes to keys: see ScriptFromBytes). The script always runs out,
 // and then the console gives the end of the input, so every run must end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free number format of any single: each four input bytes are the bit
 // pattern of one (infinities and NaNs, which no stored figure can be, are
 // skipped), and its text must be in the format's forms and show its value.

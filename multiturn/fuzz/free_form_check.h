@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent check of the free number format, for the fuzz targets:
 // reads the text back by its own rules, not through FormatFree's code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's line editor and its two prompted entries under any key
 // stream, on the scripted console set up as the dialogue sets it up. The
 // first input byte picks what runs again and again until the keys end: the

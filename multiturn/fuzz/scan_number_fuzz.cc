@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's number reading on any bytes: ScanNumber from any start,
 // the numeric and text entry conversions and the text-to-number rule.
 //

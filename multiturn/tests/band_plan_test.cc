@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's band plans: the rows at the band edges are the rows of typing
 // those frequencies, the band lines and the capacitor's requirement in each
 // format, the SWR-2 bandwidth on every row, and the usage errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's charts: the curve's dots where the model's values put them,
 // the gnuplot script run through gnuplot, colour only where chosen, and the
 // chart options' usage errors.

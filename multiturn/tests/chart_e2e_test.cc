@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chart on a real pseudo-terminal: it takes the terminal's size and
 // colours, leaves the terminal's modes alone, and a terminal too small for
 // it is a usage error.

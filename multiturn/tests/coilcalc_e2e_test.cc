@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a real pseudo-terminal, seen through a terminal emulator:
 // what a user at a terminal gets, colours and the terminal's state after the
 // end included.

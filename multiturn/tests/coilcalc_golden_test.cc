@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole dialogues on the scripted console, checked against golden screens
 // (the screen's text, its colour map and the cursor) and against the
 // recorded speaker.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-text dialogue on a real terminal without cursor addressing
 // (TERM=dumb), seen through a terminal emulator: the entry's row shows the
 // line the program takes, the fault stop and the break wait for a key, and

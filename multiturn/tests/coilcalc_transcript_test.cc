@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redirected sessions of the program itself: answers from a file on
 // standard input, the dialogue as plain text on standard output, compared
 // line by line with a transcript written out by hand from the worked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "multiturn/format_free.h"
 
 #include <gtest/gtest.h>

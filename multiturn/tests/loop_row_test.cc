@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's command line: the same typed inputs through the scripted
 // dialogue and through the options give the same texts; the machine formats
 // read back to the stored singles; usage errors; the built program through

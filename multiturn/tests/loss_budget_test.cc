@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Added losses in the model, the budget's shares and a measured bandwidth:
 // without added losses every stored figure is the dialogue's; a worked case
 // checked by hand; the relations hold over a table of loops.

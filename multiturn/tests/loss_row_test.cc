@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's loss settings on the command line: the dialogue's figures stay
 // where nothing is added, the budget and the added keys in each format, a
 // measured bandwidth checked against the model, and the usage errors.

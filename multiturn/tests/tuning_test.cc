@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // coilcalc's tuning search: each end found is checked back through the
 // plain command line, one loop at a time; the capacitance never rises with
 // the frequency on the grid; the later steps' fault beside the range; usage

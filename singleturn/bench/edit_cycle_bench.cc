@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One edit cycle of the calculator on the terminal backend: the power
 // changed in the edit menu (the entry prompt, the typed digits, Enter), the
 // evaluation, the redrawn results panel and the edit prompt again, rendered

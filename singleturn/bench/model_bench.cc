@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole evaluation of the loop model in the real, against the same 32
 // formulas in plain double, in the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real's operations and its fixed-decimal writing against the same work
 // on double and snprintf, in the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's command line under any argument vector (one argument a line);
 // the checks are in cmdline/fuzz/arguments_fuzz.h.
 #include "cmdline/fuzz/arguments_fuzz.h"

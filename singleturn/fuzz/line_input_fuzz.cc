@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's line input and its number reading under any key stream,
 // on the scripted console in a window. The first input byte picks what runs
 // again and again until the run ends (bit 0: ReadTypedLine or ReadReal) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RealToText of any real with any field width 0..30 and decimals -2..15.
 // Each eight input bytes make one case: byte 0 the sign (bit 0) and the
 // decimals (the rest), byte 1 the exponent byte, bytes 2..6 the fraction

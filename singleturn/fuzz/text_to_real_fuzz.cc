@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextToReal on any token of up to 64 characters, as the line input hands
 // them over.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's band plans: a case worked by hand, the half-wavelength notice
 // and a fault inside a band, the SWR-2 bandwidth on every row.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's charts: the dots where the stored reals put them on a
 // logarithmic axis, the gnuplot script through gnuplot with the rows over
 // half a wavelength left undefined, and a word input refused as a key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator as a user runs it: the real program on a pseudo-terminal,
 // its output read back through a terminal emulator. Every wait is for a
 // condition on the screen or for the program's end, with a generous timeout.

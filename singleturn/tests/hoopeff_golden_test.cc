@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's screens, run whole on the scripted console: each test
 // types a key script and compares the screens with golden text and colour
 // maps (fixtures/*.screen), and checks the values a user looks for at their

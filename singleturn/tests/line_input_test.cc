@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line input and the number reading of the calculator's entries, driven
 // by key scripts on the scripted console in a one-row window like the
 // program's prompt row.

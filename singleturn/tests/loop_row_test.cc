@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's command line: the same typed inputs through the scripted
 // screens and through the options give the same texts; the JSON values are
 // the shortest decimals whose nearest real is the stored one, checked

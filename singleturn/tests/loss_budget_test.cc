@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Added losses in the model, the budget's shares and a measured bandwidth:
 // without added losses every quantity is the screens'; a worked case checked
 // against an independent evaluation; the relations hold over a table of

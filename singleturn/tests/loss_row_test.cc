@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's loss settings on the command line: the screens' figures stay
 // where nothing is added, the budget and the added keys in each format, a
 // measured bandwidth checked against the model, and the usage errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hoopeff's tuning search: each end found is checked back through the plain
 // command line; the one grid step where the capacitance rises; a fault that
 // leaves no range; usage errors.

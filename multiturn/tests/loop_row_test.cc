@@ -9,8 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -320,10 +318,9 @@ TEST(CoilcalcCommandLineTest, BuiltProgramWritesToAPipeAndKeepsItsExitCodes) {
   ASSERT_EQ(std::system(make.c_str()), 0) << "localedef could not build de_DE.UTF-8 (Debian: apt-get install locales)";
   setenv("LOCPATH", locales.c_str(), 1);
   setenv("LC_ALL", "de_DE.UTF-8", 1);
-  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
-  ASSERT_NE(comma, locale_t{});
-  EXPECT_STREQ(nl_langinfo_l(RADIXCHAR, comma), ",");
-  freelocale(comma);
+  // A locale-aware program of the system shows that the comma is in force
+  // (asked in a child, not here: glibc keeps memory of a LOCPATH lookup).
+  EXPECT_EQ(RunBinary("/usr/bin/printf", {"%.1f", "3"}).out, "3,0");
   const Captured de = RunBinary(COILCALC_BINARY, {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100", "--format", "csv"});
   const Captured de_table = RunBinary(COILCALC_BINARY, {"-f", "7.1", "-d", "20", "-n", "1", "-D", "100"});
   const Captured table = [] {

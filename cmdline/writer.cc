@@ -2,6 +2,7 @@
 #include "cmdline/writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "cmdline/summary.h"
@@ -99,9 +100,11 @@ class TableWriter : public Writer {
       WriteHeadings();
       heading_written_ = true;
     }
+    std::size_t used = 0;  // columns of the row written so far
     for (std::size_t k = 0; k < first_result_; ++k) {
       const Cell& cell = row.inputs[layout_.varying[k]];
       WriteCell(cell.shown, k);
+      used += (k > 0 ? 1 : 0) + std::max<std::size_t>(cell.shown.size(), widths_[k]);
     }
     if (row.outcome == Outcome::kResults) {
       for (std::size_t k = first_result_; k < columns_.size(); ++k) {
@@ -109,8 +112,7 @@ class TableWriter : public Writer {
         WriteCell(cell.present ? std::string_view(cell.shown) : std::string_view("-"), k);
       }
     } else {
-      out_.Append("  ");
-      out_.Append(row.message);
+      WriteWrapped(row.message, used + 2);
     }
     out_.Append('\n');
   }
@@ -122,6 +124,45 @@ class TableWriter : public Writer {
   }
 
  private:
+  // A verdict or fault in words across the row, from column `indent` on,
+  // its words carried over to lines of their own, indented the same, where
+  // the row would pass 80 columns (the notice names two limits and is
+  // longer than the room beside the inputs).
+  void WriteWrapped(std::string_view message, std::size_t indent) {
+    constexpr std::size_t kWidth = 80;
+    const std::size_t margin = indent + 20 <= kWidth ? indent : 4;
+    out_.Append("  ");  // the message stands two blanks after the inputs
+    std::size_t column = indent;
+    bool first_word = true;
+    while (!message.empty()) {
+      std::size_t blank = message.find(' ');
+      // A number keeps its unit on its line ("6.000 MHz", "21.13 m").
+      if (blank != std::string_view::npos && std::isdigit(static_cast<unsigned char>(message[0]))) {
+        const std::size_t next = message.find(' ', blank + 1);
+        const std::string_view unit = message.substr(blank + 1, next == std::string_view::npos ? next : next - blank - 1);
+        if (!unit.empty() && unit.size() <= 4 &&
+            std::all_of(unit.begin(), unit.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+          blank = next;
+        }
+      }
+      const std::string_view word = message.substr(0, blank);
+      message = blank == std::string_view::npos ? std::string_view() : message.substr(blank + 1);
+      if (!first_word) {
+        if (column + 1 + word.size() > kWidth) {
+          out_.Append('\n');
+          Pad(out_, 0, margin);
+          column = margin;
+        } else {
+          out_.Append(' ');
+          ++column;
+        }
+      }
+      out_.Append(word);
+      column += word.size();
+      first_word = false;
+    }
+  }
+
   void WriteCell(std::string_view text, std::size_t k) {
     if (k > 0) out_.Append(' ');
     Pad(out_, text.size(), widths_[k]);

@@ -375,6 +375,28 @@ TEST(HoopeffCommandLineTest, ASweepTableFits80ColumnsWithTwoInputsVarying) {
   EXPECT_NE(c.out.find("\n   0.0    3.500    754.3   43.6"), std::string::npos) << c.out;  // height, then frequency
 }
 
+// The notice names two limits and is longer than the room beside the
+// inputs: its words carry over to an indented line, a number with its unit.
+TEST(HoopeffCommandLineTest, ANoticeRowInASweepTableWrapsWithin80Columns) {
+  HoopeffProgram program;
+  const Captured c = Capture(program, {"-s", "S", "-P", "3,25", "-d", "22", "-H", "1", "-f", "7.1"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  const Captured two = Capture(program, {"-s", "S", "-P", "3,25", "-d", "22", "-H", "1", "-f", "7.1,14"});
+  EXPECT_NE(two.out.find("\n 25.00    7.100  perimeter exceeds half wavelength: reduce frequency to\n"
+                         "                 6.000 MHz or perimeter to 21.13 m\n"),
+            std::string::npos)
+      << two.out;
+  for (const std::string* out : {&c.out, &two.out}) {
+    for (std::size_t pos = 0, next; (next = out->find('\n', pos)) != std::string::npos; pos = next + 1) {
+      EXPECT_LE(next - pos, 80u) << out->substr(pos, next - pos);
+    }
+  }
+  EXPECT_NE(c.out.find("\n 25.00  perimeter exceeds half wavelength: reduce frequency to 6.000 MHz or\n"
+                       "        perimeter to 21.13 m\n"),
+            std::string::npos)
+      << c.out;
+}
+
 TEST(HoopeffCommandLineTest, BuiltProgramWritesToAPipe) {
   const Captured ok = RunBinary(HOOPEFF_BINARY, {"-s", "S", "-P", "3", "-d", "22", "-H", "1", "-f", "7.1,0", "--format", "csv"});
   EXPECT_EQ(ok.code, 1);  // the second row meets runtime error 200

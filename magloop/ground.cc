@@ -2,20 +2,21 @@
 #include "magloop/ground.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <vector>
 
 #include <boost/math/quadrature/gauss_kronrod.hpp>
-#include <boost/math/quadrature/trapezoidal.hpp>
+#include <boost/math/special_functions/bessel.hpp>
 
 namespace magloop {
 namespace {
 
 using Complex = std::complex<double>;
 using boost::math::quadrature::gauss_kronrod;
-using boost::math::quadrature::trapezoidal;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kLightSpeed = 299792458.0;        // m/s, exact
@@ -24,15 +25,18 @@ constexpr double kElectricConstant = 1 / (kMagneticConstant * kLightSpeed * kLig
 constexpr double kImpedanceOfFreeSpace = kMagneticConstant * kLightSpeed;
 constexpr Complex kJ{0, 1};
 
-// Each outer integral (Gauss-Kronrod 15, adaptive) to a relative 1e-6 of
-// its value (QuadratureLimits, 1e-5 unless told), far inside the 15 % of
-// the comparisons with NEC-2; each inner one over azimuth (the trapezoidal rule, which
-// converges geometrically on a smooth periodic integrand) is asked for
-// 1e-9 of its L1 norm, so that the inner errors stay below the outer
-// tolerance, and counts as failed only short of 1e-6: where the integrand
-// has fallen by many orders rounding alone can stop it between the two.
-constexpr double kInnerTolerance = 1e-9;
-constexpr std::size_t kInnerRefinements = 12;
+// Bessel functions in double throughout: Boost's default carries a double
+// argument in long double, five times slower here for digits the
+// integrals' tolerance cannot use.
+using DoublePolicy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+
+// Each integral over an angle or a wavenumber (Gauss-Kronrod 15,
+// adaptive) to a relative 1e-4 of its value (QuadratureLimits unless
+// told), far inside the 15 % of the comparisons with NEC-2; the integrals
+// over azimuth are in closed form (below). The tolerance is on the
+// estimate |K15 - G7|, which bounds the error of the 7-point rule: the
+// 15-point result that is kept is far closer (against the same integrals
+// to 1e-8 over 1440 loops, shapes, soils and heights, within 6e-6).
 
 // The evanescent spectrum is cut where the reflected field of the lowest
 // element has fallen by exp(-40).
@@ -71,6 +75,19 @@ double GrazingBreak(const Ground& ground, double omega) {
   if (ground.kind != GroundKind::kLossy) return kPi / 2;
   const double loss = ground.conductivity_s_per_m / (omega * kElectricConstant);
   return std::acos(1 / std::sqrt(std::hypot(ground.relative_permittivity, loss)));
+}
+
+// The breaks of an integral over the angle from the zenith, 0 to pi/2:
+// the grazing break and, towards it from above, breaks 4, 16, 64, ...
+// times as far from grazing, so that the rule meets the reflection's turn
+// at its own scale (a fraction of a degree over sea water).
+std::vector<double> TowardsGrazing(double grazing) {
+  std::vector<double> stops{0.0, kPi / 2};
+  for (double width = kPi / 2 - grazing; width > 0 && width < kPi / 2; width *= 4) {
+    stops.push_back(kPi / 2 - width);
+  }
+  std::sort(stops.begin(), stops.end());
+  return stops;
 }
 
 // The point of the loop's outline where the gap goes, as a distance along
@@ -172,6 +189,9 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
   lowest_m_ = 1e300;
   for (int i = 0; i < elements; ++i) {
     const double current = std::cos(k0_ * (s[i] - perimeter_m_ / 2)) / gap_current;
+    // The line charge's share, dI/ds ds (times j / omega): the gap holds
+    // none, the current running on through the capacitor.
+    charge_.push_back(-k0_ * std::sin(k0_ * (s[i] - perimeter_m_ / 2)) / gap_current * ds);
     x_.push_back(u[i]);
     wx_.push_back(current * ds * tu[i]);
     if (vertical) {
@@ -187,6 +207,7 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
     }
     lowest_m_ = std::min(lowest_m_, z_.back());
   }
+  BuildPairs();
 }
 
 // |N|^2 of the radiation vector in the direction (theta from the zenith,
@@ -224,27 +245,168 @@ double LoopCurrent::FarFieldPower(double theta, double phi, bool over_ground) co
   return std::norm(n_theta) + std::norm(n_phi);
 }
 
-// The radiation resistance through the whole sphere (free space) or the
-// upper hemisphere (over ground): R = eta k^2 / (16 pi^2) int |N|^2 dOmega
-// for a unit current (the far field of a current distribution, Balanis,
-// Antenna Theory, ch. 6). Both loops are symmetric about the x-z plane, so
-// azimuth runs over half a turn, twice.
-double LoopCurrent::FarFieldResistance(bool over_ground, double& error, bool& converged) const {
-  bool inner_ok = true;
+// Every integral over azimuth below is done in closed form, element pair
+// by element pair. With d = rho_i - rho_j the horizontal offset of two
+// elements, x = kt |d| and d-hat its direction (Watson, Theory of Bessel
+// Functions, 2.2; Abramowitz and Stegun 9.1.21):
+//   int_0^2pi e^{j x cos(phi - beta)} dphi          = 2 pi J0(x),
+//   int_0^2pi e^{j ...} phi-hat dphi                = 2 pi j J1(x) d-hat,
+//   int_0^2pi e^{j ...} phi-hat phi-hat^T dphi      = pi (J0 + J2) I - 2 pi J2 d-hat d-hat^T,
+// so a product of two sums over the elements, each linear in phi-hat and
+// phi-hat-perp, integrates to a sum over pairs of Bessel functions of the
+// pair's offset; the pairs share few offsets (a circle's are its chords),
+// and the Bessel functions are taken once an offset.
+void LoopCurrent::BuildPairs() {
+  const std::size_t m = x_.size();
+  pairs_.clear();
+  offsets_.clear();
+  free_space_pairs_.clear();
+  std::vector<double> distances;
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = i; j < m; ++j) {
+      const double dx = x_[i] - x_[j], dy = y_[i] - y_[j];
+      const double distance = std::hypot(dx, dy);
+      // (i, j) and (j, i) add up to twice the real part of one of them.
+      const double count = i == j ? 1 : 2;
+      const double horizontal = wx_[i] * wx_[j] + wy_[i] * wy_[j];
+      double along_i = 0, along_j = 0;
+      if (distance > 0) {
+        along_i = (wx_[i] * dx + wy_[i] * dy) / distance;
+        along_j = (wx_[j] * dx + wy_[j] * dy) / distance;
+      }
+      Pair pair;
+      pair.i = i;
+      pair.j = j;
+      pair.offset = pairs_.size();  // its offset's place in `distances`, for now
+      distances.push_back(distance);
+      pair.horizontal = count * horizontal;
+      pair.across = count * (2 * along_i * along_j - horizontal);
+      pair.tilt = count * (wz_[j] * along_i - wz_[i] * along_j);
+      pair.upright = count * wz_[i] * wz_[j];
+      pair.mixed = count * (wz_[i] * charge_[j] + charge_[i] * wz_[j]);
+      pair.charge = count * charge_[i] * charge_[j];
+      pair.theta_tilt_i = count * along_i;
+      pair.theta_tilt_j = count * along_j;
+      pairs_.push_back(pair);
+
+      // The whole sphere of free space: the same with the offset in three
+      // dimensions (spherical Bessel functions, below).
+      const double dz = z_[i] - z_[j];
+      const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+      FreeSpacePair free;
+      free.kr = k0_ * r;
+      free.count = count;
+      free.dot = horizontal + wz_[i] * wz_[j];
+      if (r > 0) {
+        free.along = (wx_[i] * dx + wy_[i] * dy + wz_[i] * dz) * (wx_[j] * dx + wy_[j] * dy + wz_[j] * dz) /
+                     (r * r);
+      }
+      free_space_pairs_.push_back(free);
+    }
+  }
+  // Offsets equal to rounding share their Bessel functions: sorted, each
+  // run of them within 1e-12 of its first becomes one.
+  std::vector<std::size_t> order(distances.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return distances[a] < distances[b]; });
+  std::vector<std::size_t> offset_of(distances.size());
+  for (const std::size_t k : order) {
+    const double distance = distances[k];
+    if (offsets_.empty() || distance - offsets_.back() > 1e-12 * (1 + distance)) {
+      offsets_.push_back(distance);
+    }
+    offset_of[k] = offsets_.size() - 1;
+  }
+  for (Pair& pair : pairs_) pair.offset = offset_of[pair.offset];
+}
+
+// J0, J1 and J2 of kt times every offset.
+void LoopCurrent::OffsetBessels(double kt, std::vector<std::array<double, 3>>& bessel) const {
+  bessel.resize(offsets_.size());
+  for (std::size_t c = 0; c < offsets_.size(); ++c) {
+    const double x = kt * offsets_[c];
+    const double j0 = boost::math::cyl_bessel_j(0, x, DoublePolicy()), j1 = boost::math::cyl_bessel_j(1, x, DoublePolicy());
+    // Upward recurrence is stable for the order below the argument.
+    const double j2 = x > 2 ? 2 * j1 / x - j0 : boost::math::cyl_bessel_j(2, x, DoublePolicy());
+    bessel[c] = {j0, j1, j2};
+  }
+}
+
+// The free-space radiation resistance of a unit current, R = eta k^2 /
+// (16 pi^2) int |N|^2 dOmega (the far field of a current distribution,
+// Balanis, Antenna Theory, ch. 6), with the integral over the sphere done
+// pair by pair: int (I - uu) e^{j k u.r} dOmega = 4 pi [(j0 - j1/x) I +
+// j2 r-hat r-hat], x = k r (the plane-wave expansion, Abramowitz and
+// Stegun 10.1.47, differentiated twice). It is also the real part of the
+// elements' mutual impedances, which is what a method of moments sums.
+double LoopCurrent::FreeSpaceResistance() const {
+  double sum = 0;
+  for (const FreeSpacePair& pair : free_space_pairs_) {
+    double transverse = 2.0 / 3, along = 0;
+    if (pair.kr > 0) {
+      const double j0 = boost::math::sph_bessel(0, pair.kr, DoublePolicy());
+      const double j1 = boost::math::sph_bessel(1, pair.kr, DoublePolicy());
+      transverse = j0 - j1 / pair.kr;
+      along = boost::math::sph_bessel(2, pair.kr, DoublePolicy());
+    }
+    sum += pair.count * (transverse * pair.dot + along * pair.along);
+  }
+  return kImpedanceOfFreeSpace * k0_ * k0_ / (4 * kPi) * sum;
+}
+
+// |N|^2 over the ground integrated over azimuth at theta from the zenith,
+// for the sky's share: with P = e^{j k cos(theta) z}, Q = 1/P (the mirror)
+// an element adds e^{j k sin(theta) rho.phi-hat} times
+//   alpha (phi-hat.w) + beta  to N_theta,  alpha = cos(theta) (P - R_TM Q),
+//                                          beta = -sin(theta) w_z (P + R_TM Q),
+//   gamma (phi-hat-perp.w)    to N_phi,    gamma = P + R_TE Q,
+// as in FarFieldPower, and the pairs integrate by the relations above.
+double LoopCurrent::SkyPowerOverAzimuth(double theta, std::vector<std::array<double, 3>>& bessel,
+                                        std::vector<Complex>& per_element) const {
+  const double st = std::sin(theta), ct = std::cos(theta);
+  OffsetBessels(k0_ * st, bessel);
+  const Reflection r = Reflect(loop_.ground, omega_, k0_, k0_ * st, Complex(k0_ * ct));
+  const std::size_t m = x_.size();
+  per_element.resize(3 * m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const Complex p = std::polar(1.0, k0_ * ct * z_[i]), q = std::conj(p);
+    per_element[3 * i] = ct * (p - r.tm * q);
+    per_element[3 * i + 1] = -st * wz_[i] * (p + r.tm * q);
+    per_element[3 * i + 2] = p + r.te * q;
+  }
+  // Only real parts are summed, the pair (j, i) being the conjugate of
+  // (i, j); the products are written out in real arithmetic, which the
+  // compiler keeps in registers (std::complex's product checks for NaN).
+  double sum = 0;
+  for (const Pair& pair : pairs_) {
+    const auto [j0, j1, j2] = bessel[pair.offset];
+    const Complex* a = &per_element[3 * pair.i];
+    const Complex* b = &per_element[3 * pair.j];
+    // Re(x conj(y)) and Im(x conj(y)).
+    auto re = [](Complex x, Complex y) { return x.real() * y.real() + x.imag() * y.imag(); };
+    auto im = [](Complex x, Complex y) { return x.imag() * y.real() - x.real() * y.imag(); };
+    sum += re(a[0], b[0]) * (j0 * pair.horizontal - j2 * pair.across) -
+           2 * j1 * (im(a[0], b[1]) * pair.theta_tilt_i + im(a[1], b[0]) * pair.theta_tilt_j) +
+           2 * j0 * re(a[1], b[1]) * (pair.i == pair.j ? 1 : 2) +
+           re(a[2], b[2]) * (j0 * pair.horizontal + j2 * pair.across);
+  }
+  return kPi * sum;
+}
+
+// The radiation resistance through the upper hemisphere, R = eta k^2 /
+// (16 pi^2) int |N|^2 dOmega over it for a unit current (Balanis, as
+// above), azimuth in closed form and the angle from the zenith by the rule.
+double LoopCurrent::SkyResistance(double& error, bool& converged) const {
+  std::vector<std::array<double, 3>> bessel;
+  std::vector<Complex> per_element;
   auto over_theta = [&](double theta) {
-    auto over_phi = [&](double phi) { return FarFieldPower(theta, phi, over_ground); };
-    double inner_error = 0, inner_l1 = 0;
-    const double power =
-        trapezoidal(over_phi, 0.0, kPi, kInnerTolerance, kInnerRefinements, &inner_error, &inner_l1);
-    if (inner_error > limits_.tolerance * inner_l1) inner_ok = false;
-    return 2 * power * std::sin(theta);
+    return SkyPowerOverAzimuth(theta, bessel, per_element) * std::sin(theta);
   };
   double integral = 0;
   error = 0;
-  const double grazing = over_ground ? GrazingBreak(loop_.ground, omega_) : kPi / 2;
-  const double stops[] = {0.0, grazing, over_ground ? kPi / 2 : kPi};
-  for (int i = 0; i < 2; ++i) {
-    if (stops[i + 1] <= stops[i]) continue;
+  const std::vector<double> stops = TowardsGrazing(GrazingBreak(loop_.ground, omega_));
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
     double piece_error = 0, l1 = 0;
     integral += gauss_kronrod<double, 15>::integrate(over_theta, stops[i], stops[i + 1],
                                                      limits_.depth, limits_.tolerance,
@@ -252,7 +414,7 @@ double LoopCurrent::FarFieldResistance(bool over_ground, double& error, bool& co
     error += piece_error;
   }
   const double scale = kImpedanceOfFreeSpace * k0_ * k0_ / (16 * kPi * kPi);
-  converged = inner_ok && error <= 2 * limits_.tolerance * std::abs(integral);
+  converged = error <= 2 * limits_.tolerance * std::abs(integral);
   error *= scale;
   return scale * integral;
 }
@@ -269,47 +431,64 @@ double LoopCurrent::FarFieldResistance(bool over_ground, double& error, bool& co
 // propagating part (kt < k0) runs over the angle alpha, kt = k0 sin alpha,
 // where kt dkt / kz = k0 sin alpha d alpha; the evanescent part over
 // u = |kz|, where kt dkt / kz = j du: both without a singular point.
+// The azimuth of kt goes in closed form: with V = e^{-j kz z} an element's
+// vertical factor, a pair adds V_i V_j times
+//   TE:  pi (J0 - J2) w_i.w_j + 2 pi J2 (d.w_i)(d.w_j),
+//   TM: [-kz^2 (pi (J0 + J2) w_i.w_j - 2 pi J2 (d.w_i)(d.w_j))
+//        + 2 pi j J1 kt kz (w_zj d.w_i - w_zi d.w_j) + 2 pi kt^2 J0 w_zi w_zj] / k0^2,
+// horizontal parts in the dot products, d the unit offset, x = kt |d|.
 double LoopCurrent::SpectralResistance(bool evanescent, double free_ohm, double& error,
                                        bool& converged) const {
   const std::size_t m = x_.size();
   std::vector<Complex> vertical(m);
-  bool inner_ok = true;
+  std::vector<std::array<double, 3>> bessel;
   const double scale = omega_ * kMagneticConstant / (8 * kPi * kPi);
-  // An inner integral counts as short only where its error would show in
-  // the resistance: against its own L1 norm, or where that is next to
-  // nothing (a lossless soil beyond its branch point) against the size an
-  // integrand needs to make the free-space resistance over the range.
-  const double inner_floor =
-      free_ohm / scale / (evanescent ? kEvanescentDecay / (2 * lowest_m_) : kPi / 2) / 2;
   auto at = [&](double kt, Complex kz, Complex weight) {
     for (std::size_t i = 0; i < m; ++i) vertical[i] = std::exp(-kJ * kz * z_[i]);
     const Reflection r = Reflect(loop_.ground, omega_, k0_, kt, kz);
-    auto over_phi = [&](double phi) {
-      const double cp = std::cos(phi), sp = std::sin(phi);
-      Vec3 down{}, up{};
-      for (std::size_t i = 0; i < m; ++i) {
-        const Complex p = std::polar(1.0, kt * (x_[i] * cp + y_[i] * sp));
-        const Complex d = vertical[i] * p, q = vertical[i] * std::conj(p);
-        down.x += wx_[i] * d;
-        down.y += wy_[i] * d;
-        down.z += wz_[i] * d;
-        up.x += wx_[i] * q;
-        up.y += wy_[i] * q;
-        up.z += wz_[i] * q;
+    OffsetBessels(kt, bessel);
+    // The four sums of V_i V_j times a real factor, in real arithmetic.
+    double te_re = 0, te_im = 0, flat_re = 0, flat_im = 0;
+    double tilt_re = 0, tilt_im = 0, upright_re = 0, upright_im = 0;
+    double mixed_re = 0, mixed_im = 0, charge_re = 0, charge_im = 0;
+    for (const Pair& pair : pairs_) {
+      const auto [j0, j1, j2] = bessel[pair.offset];
+      const Complex vi = vertical[pair.i], vj = vertical[pair.j];
+      const double v_re = vi.real() * vj.real() - vi.imag() * vj.imag();
+      const double v_im = vi.real() * vj.imag() + vi.imag() * vj.real();
+      const double te = j0 * pair.horizontal + j2 * pair.across;
+      const double flat = j0 * pair.horizontal - j2 * pair.across;
+      const double tilt = j1 * pair.tilt, upright = j0 * pair.upright;
+      te_re += v_re * te, te_im += v_im * te;
+      flat_re += v_re * flat, flat_im += v_im * flat;
+      tilt_re += v_re * tilt, tilt_im += v_im * tilt;
+      upright_re += v_re * upright, upright_im += v_im * upright;
+      if (evanescent) {
+        const double mixed = j0 * pair.mixed, charge = j0 * pair.charge;
+        mixed_re += v_re * mixed, mixed_im += v_im * mixed;
+        charge_re += v_re * charge, charge_im += v_im * charge;
       }
-      const Complex h_down = -sp * down.x + cp * down.y;
-      const Complex h_up = -sp * up.x + cp * up.y;
-      const Complex v_down = (-kz * (cp * down.x + sp * down.y) - kt * down.z) / k0_;
-      const Complex v_up = (kz * (cp * up.x + sp * up.y) - kt * up.z) / k0_;
-      // Only the resistance is wanted: the real part alone is integrated, so
-      // that the tolerance is not spent on the far larger reactance.
-      return (weight * (r.te * h_down * h_up + r.tm * v_down * v_up)).real();
-    };
-    double inner_error = 0, inner_l1 = 0;
-    const double sum =
-        trapezoidal(over_phi, 0.0, kPi, kInnerTolerance, kInnerRefinements, &inner_error, &inner_l1);
-    if (inner_error > limits_.tolerance * std::max(inner_l1, inner_floor)) inner_ok = false;
-    return 2 * sum;
+    }
+    const Complex te{te_re, te_im};
+    Complex tm;
+    if (!evanescent) {
+      tm = -kz * kz * Complex(flat_re, flat_im) + 2.0 * kJ * kt * kz * Complex(tilt_re, tilt_im) +
+           2 * kt * kt * Complex(upright_re, upright_im);
+    } else {
+      // Far into the evanescent spectrum (u >> k0) the TM wave's part of a
+      // closed loop's current is all but cancelled, and the form above
+      // would take it as the difference of terms (u / k0)^2 times larger.
+      // The current's divergence gives it directly: with L = K.J(K) =
+      // omega rho(K) the charge's spectrum (continuity) and K = (kt, -kz),
+      // k0 v.J = T = (k0^2 J_z + kz L) / kt, both parts scalars, so that
+      // only J0 enters (derived here; the tests hold it to the quasi-static
+      // eddy loss, where the cancellation is deepest).
+      const double k2 = k0_ * k0_;
+      tm = 2.0 / (kt * kt) *
+           (k2 * k2 * Complex(upright_re, upright_im) +
+            kJ * kz * k2 * Complex(mixed_re, mixed_im) - kz * kz * Complex(charge_re, charge_im));
+    }
+    return (kPi * weight * (r.te * te + r.tm * tm / (k0_ * k0_))).real();
   };
   double integral = 0;
   error = 0;
@@ -332,41 +511,61 @@ double LoopCurrent::SpectralResistance(bool evanescent, double free_ohm, double&
       const double kt = k0_ * std::sin(alpha);
       return at(kt, Complex(k0_ * std::cos(alpha)), Complex(k0_ * std::sin(alpha)));
     };
-    const double grazing = GrazingBreak(loop_.ground, omega_);
-    piece(f, 0.0, grazing, free_ohm);
-    if (grazing < kPi / 2) piece(f, grazing, kPi / 2, free_ohm);
+    const std::vector<double> stops = TowardsGrazing(GrazingBreak(loop_.ground, omega_));
+    for (std::size_t i = 0; i + 1 < stops.size(); ++i) piece(f, stops[i], stops[i + 1], free_ohm);
   } else {
-    // Break the range at the soil's own branch point u_b, where kt =
-    // k0 sqrt(eps_r): on the range for a lossless soil, beside it for a
-    // slightly lossy one. The integrand has a square-root edge there, which
-    // u = u_b (1 -+ s^2) on either side smooths out for the rule.
+    // The range is broken where the integrand turns. Over a lossy soil at
+    // u_t = k0 / sqrt|eps2|, where the TM reflection swings from -1 at
+    // grazing (u = 0) to its near-normal value: for sea water a pole of it
+    // lies a distance u_t from the origin, a thousandth of k0. At k0, below
+    // which the TM part turns at low frequency. At the soil's branch point
+    // u_b = k0 sqrt(eps_r - 1) (kt = k0 sqrt(eps_r)): a square-root edge on
+    // the range for a lossless soil and close beside it for one of little
+    // loss, smoothed by u = u_b (1 -+ s^2) on either side. And at 1 and 5
+    // over the lowest element's height, whose reflection falls as
+    // e^{-2 u z}. A piece that spans more than a factor of 4 between two
+    // turns runs over ln u, where the turns of a pole off the axis look
+    // alike at every scale.
     const double end = kEvanescentDecay / (2 * lowest_m_);
     auto f = [&](double u) { return at(std::sqrt(u * u + k0_ * k0_), Complex(0, -u), kJ); };
-    double branch = 0;
+    double branch = 0, turn = 0;
+    bool edge = false;
     if (loop_.ground.kind == GroundKind::kLossy) {
-      branch = k0_ * std::sqrt(loop_.ground.relative_permittivity - 1);
+      const double permittivity = loop_.ground.relative_permittivity;
+      const double loss = loop_.ground.conductivity_s_per_m / (omega_ * kElectricConstant);
+      branch = k0_ * std::sqrt(permittivity - 1);
+      turn = k0_ / std::sqrt(std::hypot(permittivity, loss));
+      // Past a loss tangent of 0.1 the branch point stands far enough off
+      // the axis that the rule needs no help there.
+      edge = branch > 0 && branch < end / 2 && loss < 0.1 * permittivity;
     }
-    double start = 0;
-    if (branch > 0 && branch < end / 2) {
-      for (const double side : {-1.0, 1.0}) {
-        piece([&](double t) { return f(branch * (1 + side * t * t)) * 2 * branch * t; }, 0.0, 1.0,
-              std::abs(scale * integral));
-      }
-      start = 2 * branch;
+    std::vector<double> stops{0, end};
+    for (const double at_u : {turn, k0_, branch, 1 / lowest_m_, 5 / lowest_m_}) {
+      if (at_u > 0 && at_u < end) stops.push_back(at_u);
     }
-    // Two more scales: the free-space wavenumber, below which the TM part
-    // turns (sharply, at low frequency), and the lowest element's height.
-    std::vector<double> stops{start, end};
-    for (const double scale_u : {k0_, 1 / lowest_m_}) {
-      if (scale_u > start && scale_u < end) stops.push_back(scale_u);
+    if (edge) {
+      std::erase_if(stops, [&](double u) { return u > branch / 2 && u < 1.5 * branch; });
+      stops.insert(stops.end(), {branch / 2, branch, 1.5 * branch});
     }
     std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
     for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
-      piece(f, stops[i], stops[i + 1], std::abs(scale * integral));
+      const double a = stops[i], b = stops[i + 1];
+      const double floor = std::abs(scale * integral);
+      if (edge && (a == branch || b == branch)) {
+        const double side = a == branch ? 1 : -1;
+        const double reach = std::sqrt(std::abs((a == branch ? b : a) / branch - 1));
+        piece([&](double t) { return f(branch * (1 + side * t * t)) * 2 * branch * t; }, 0.0, reach,
+              floor);
+      } else if (a > 0 && b > 4 * a && i + 2 < stops.size()) {
+        piece([&](double s) { return f(std::exp(s)) * std::exp(s); }, std::log(a), std::log(b),
+              floor);
+      } else {
+        piece(f, a, b, floor);
+      }
     }
   }
   converged = error <= 2 * limits_.tolerance * (std::abs(integral) + free_ohm / scale);
-  converged = converged && inner_ok;
   error *= scale;
   return scale * integral;
 }
@@ -391,8 +590,7 @@ GroundResult LoopCurrent::Resistances() const {
   };
   double error = 0;
   bool ok = true;
-  const double free = FarFieldResistance(false, error, ok);
-  if (!ok) return fault("free-space far-field", error, free);
+  const double free = FreeSpaceResistance();
   if (loop_.ground.kind == GroundKind::kFreeSpace) return GroundFigures{free, free, free, 0};
 
   const double propagating = SpectralResistance(false, free, error, ok);
@@ -404,7 +602,7 @@ GroundResult LoopCurrent::Resistances() const {
     evanescent = SpectralResistance(true, free, error, ok);
     if (!ok) return fault("evanescent-spectrum", error, evanescent);
   }
-  const double sky = FarFieldResistance(true, error, ok);
+  const double sky = SkyResistance(error, ok);
   if (!ok) return fault("sky far-field", error, sky);
   const double input = free + propagating + evanescent;
   return GroundFigures{free, input, sky, input - sky};

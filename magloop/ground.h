@@ -24,6 +24,8 @@
 // refused above kLargestPerimeterWavelengths.
 #pragma once
 
+#include <array>
+#include <complex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -75,7 +77,7 @@ using GroundResult = std::variant<GroundFigures, GroundFault>;
 // How hard the integrals try: each outer integral to `tolerance` of its
 // value, bisecting at most `depth` times.
 struct QuadratureLimits {
-  double tolerance = 1e-5;
+  double tolerance = 1e-4;
   unsigned depth = 12;
 };
 
@@ -106,9 +108,35 @@ class LoopCurrent {
   static constexpr double kLargestPerimeterWavelengths = 0.4;
 
  private:
+  // A pair of elements (i <= j) for the integrals over azimuth: its
+  // horizontal offset (an index into offsets_) and the products of the two
+  // moments that the Bessel functions multiply, each counted twice off the
+  // diagonal (the pair (j, i) with it): with h the two horizontal moments'
+  // dot product and a_i, a_j each along the offset,
+  struct Pair {
+    std::size_t i = 0, j = 0, offset = 0;
+    double horizontal = 0;    // h
+    double across = 0;        // 2 a_i a_j - h
+    double tilt = 0;          // w_zj a_i - w_zi a_j
+    double upright = 0;       // w_zi w_zj
+    double mixed = 0;         // w_zi q_j + q_i w_zj, q the charge's share
+    double charge = 0;        // q_i q_j
+    double theta_tilt_i = 0;  // a_i
+    double theta_tilt_j = 0;  // a_j
+  };
+  // The same pair over the whole sphere of free space: k times the offset,
+  // the moments' dot product and the product of each along the offset.
+  struct FreeSpacePair {
+    double kr = 0, count = 1, dot = 0, along = 0;
+  };
+  void BuildPairs();
+  void OffsetBessels(double kt, std::vector<std::array<double, 3>>& bessel) const;
+  double FreeSpaceResistance() const;
+  double SkyPowerOverAzimuth(double theta, std::vector<std::array<double, 3>>& bessel,
+                             std::vector<std::complex<double>>& per_element) const;
+  double SkyResistance(double& error, bool& converged) const;
   double SpectralResistance(bool evanescent, double free_ohm, double& error,
                             bool& converged) const;
-  double FarFieldResistance(bool over_ground, double& error, bool& converged) const;
   double FarFieldPower(double theta, double phi, bool over_ground) const;
 
   LoopOverGround loop_;
@@ -120,6 +148,11 @@ class LoopCurrent {
   // Element positions (m) and current moments I(s) ds t (A m), element by
   // element.
   std::vector<double> x_, y_, z_, wx_, wy_, wz_;
+  // Each element's dI/ds ds (A): its share of the line charge, times j / omega.
+  std::vector<double> charge_;
+  std::vector<Pair> pairs_;
+  std::vector<double> offsets_;  // the pairs' distinct horizontal offsets (m)
+  std::vector<FreeSpacePair> free_space_pairs_;
 };
 
 GroundResult EvaluateGround(const LoopOverGround& loop);

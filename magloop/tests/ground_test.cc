@@ -185,6 +185,12 @@ TEST(GroundModel, ElementsAreFineEnough) {
       {0, 1, LoopPlane::kVertical, 0.5, 14.2e6, "average"},
       {4, 3, LoopPlane::kHorizontal, 0.5, 7.1e6, "dry"},
       {0, 2, LoopPlane::kVertical, 0.1, 3.6e6, "sea-water"},
+      // A polygon's corners low over a poor conductor: the electric field
+      // of the current's charge couples into the soil there, and a charge
+      // taken from the elements' moments rather than from dI/ds puts
+      // spurious charges at the corners (16 elements gave 4 times the
+      // loss of 64).
+      {4, 3, LoopPlane::kVertical, 0.5, 3.6e6, "very-dry"},
   };
   for (const Row& row : rows) {
     LoopOverGround loop;

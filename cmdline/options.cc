@@ -158,17 +158,21 @@ or a comma\-separated list of the keys below.)roff",
      0,
      "KEYS",
      "draw these results (comma separated) against the\n"
-     "                          frequency instead of the table: a sweep of one\n"
-     "                          loop over a frequency range or list, or --bands;\n"
-     "                          the bands of --region marked",
-     "charts of these results against the frequency",
+     "                          one input the sweep varies instead of the table:\n"
+     "                          a range or list of the frequency (or --bands), a\n"
+     "                          size, the power or another number; on a frequency\n"
+     "                          axis the bands of --region marked",
+     "charts of these results against the input that varies",
      R"roff(\fIkeys\fR)roff",
      R"roff(Instead of the table, draw these results (comma\-separated result keys,
-below) against the frequency, one chart above the other, sharing the
-frequency axis in MHz; the bands in the sweep's range marked under it.
-For one loop over a frequency range or list, or
-.BR \-\-bands ;
-every other input takes one value.
+below) against the one input the sweep varies, one chart above the other,
+sharing that input's axis in its unit: a range or list of the frequency
+(or
+.BR \-\-bands ),
+a size, the power or any other numeric input; every other
+input takes one value, and two inputs that vary are refused.
+Against the frequency the bands in the sweep's range are marked under
+the axis; another input is named there.
 A row that is too big, over half a wavelength or faulted leaves a gap.
 The curves are drawn from the stored values, not from the rounded texts.
 In a UTF\-8 locale the chart is drawn in braille dots

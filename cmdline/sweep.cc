@@ -128,8 +128,9 @@ class ParallelSweep {
     chunk_ = std::max<unsigned long long>(1, std::min<unsigned long long>({kMaxChunk, rows_ / (8 * jobs),
                                                                            kMaxRowsInFlight / slots}));
     chunks_ = (rows_ + chunk_ - 1) / chunk_;
-    slots_.resize(slots);
-    for (Slot& slot : slots_) slot.rows.reserve(static_cast<std::size_t>(chunk_));
+    slot_count_ = slots;
+    slots_ = std::make_unique<Slot[]>(slots);
+    for (std::size_t k = 0; k < slots; ++k) slots_[k].rows.reserve(static_cast<std::size_t>(chunk_));
     try {
       for (const std::unique_ptr<Program>& worker : workers) {
         threads_.emplace_back([this, &worker] { Work(*worker); });
@@ -147,7 +148,7 @@ class ParallelSweep {
   void Write(Writer* writer, long long* rows_written, int& code) {
     try {
       for (unsigned long long c = 0; c < chunks_; ++c) {
-        Slot& slot = slots_[c % slots_.size()];
+        Slot& slot = slots_[c % slot_count_];
         {
           std::unique_lock lock(mutex_);
           done_.wait(lock, [&] { return slot.chunk == c && slot.ready; });
@@ -159,7 +160,8 @@ class ParallelSweep {
           slot.ready = false;
           written_ = c + 1;
         }
-        free_.notify_all();
+        // Only the worker of the slot's next chunk can be waiting for it.
+        slot.free.notify_all();
       }
     } catch (...) {
       Stop();
@@ -178,6 +180,7 @@ class ParallelSweep {
     unsigned long long chunk = static_cast<unsigned long long>(-1);
     bool ready = false;
     std::exception_ptr error;
+    std::condition_variable free;  // the writer has written the chunk it held
   };
 
   void Work(Program& program) {
@@ -187,11 +190,11 @@ class ParallelSweep {
         std::unique_lock lock(mutex_);
         if (stopping_ || next_ >= chunks_) return;
         c = next_++;
-        free_.wait(lock, [&] { return stopping_ || c < written_ + slots_.size(); });
+        slots_[c % slot_count_].free.wait(lock, [&] { return stopping_ || c < written_ + slot_count_; });
         if (stopping_) return;
       }
       // The slot is this worker's alone until it is marked ready.
-      Slot& slot = slots_[c % slots_.size()];
+      Slot& slot = slots_[c % slot_count_];
       const unsigned long long first = c * chunk_;
       slot.count = static_cast<std::size_t>(std::min(chunk_, rows_ - first));
       slot.error = nullptr;
@@ -212,7 +215,7 @@ class ParallelSweep {
         slot.chunk = c;
         slot.ready = true;
       }
-      done_.notify_all();
+      done_.notify_one();  // the writer is the only one waiting on it
     }
   }
 
@@ -221,7 +224,7 @@ class ParallelSweep {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    free_.notify_all();
+    for (std::size_t k = 0; k < slot_count_; ++k) slots_[k].free.notify_all();
     for (std::thread& t : threads_) {
       if (t.joinable()) t.join();
     }
@@ -233,9 +236,10 @@ class ParallelSweep {
   const Ratings* ratings_;
   const BandRows* bands_;
   unsigned long long rows_ = 0, chunk_ = 1, chunks_ = 0;
-  std::vector<Slot> slots_;
+  std::size_t slot_count_ = 0;
+  std::unique_ptr<Slot[]> slots_;
   std::mutex mutex_;
-  std::condition_variable done_, free_;
+  std::condition_variable done_;
   unsigned long long next_ = 0, written_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;

@@ -257,7 +257,7 @@ class ChartWriter : public Writer {
 
   void Begin(const Layout& layout) override {
     layout_ = layout;
-    frequency_ = layout.frequency_input;
+    axis_ = AxisInput(request_, layout);
     band_ = layout.band_input;
     KeyCurve empty;
     for (int margin = kMinMargin; margin <= kMaxMargin; ++margin) empty.bins.emplace_back(DotColumns(margin));
@@ -265,9 +265,9 @@ class ChartWriter : public Writer {
   }
 
   void WriteRow(const Row& row) override {
-    if (rows_seen_++ == 0) title_ = LoopTitle(layout_, row);
-    if (frequency_ >= row.inputs.size()) return;
-    const std::optional<double> x = CellNumber(row.inputs[frequency_]);
+    if (rows_seen_++ == 0) title_ = LoopTitle(layout_, row, axis_);
+    if (axis_ >= row.inputs.size()) return;
+    const std::optional<double> x = CellNumber(row.inputs[axis_]);
     if (!x) return;
     if (band_ < row.inputs.size() && row.inputs[band_].value != last_band_) {
       last_band_ = row.inputs[band_].value;
@@ -303,17 +303,19 @@ class ChartWriter : public Writer {
   Frame MakeFrame(std::vector<ValueAxis>& axes) const;
   // Chart k: its heading, its curve and its value axis.
   void WriteChart(const Frame& frame, std::size_t k, const ValueAxis& axis);
-  // The frequency axis under the charts: ticks, bands, labels, band names.
-  void WriteFrequencyAxis(const Frame& frame);
+  // The abscissa under the charts: ticks, bands, labels and the unit, the
+  // band names (or, for an input other than the frequency, its name).
+  void WriteAxis(const Frame& frame);
 
   // The plot's dot columns when the value labels take `margin` columns
   // (and the axis one more).
   int DotColumns(int margin) const { return (style_.columns - margin - 1) * shape_.dx; }
 
-  // The dot column of a frequency: the range's ends at the plot's edges.
+  // The dot column of a value of the abscissa: the range's ends at the
+  // plot's edges.
   int DotColumn(double x, int margin) const {
     const int columns = DotColumns(margin);
-    const double f = (x - request_.low_mhz) / (request_.high_mhz - request_.low_mhz) * (columns - 1);
+    const double f = (x - request_.low) / (request_.high - request_.low) * (columns - 1);
     return std::clamp(static_cast<int>(std::lround(f)), 0, columns - 1);
   }
 
@@ -331,7 +333,7 @@ class ChartWriter : public Writer {
   ChartStyle style_;
   CellShape shape_;
   Layout layout_;
-  std::size_t frequency_ = 0, band_ = 0;
+  std::size_t axis_ = 0, band_ = 0;
   std::vector<KeyCurve> curves_;
   long long rows_seen_ = 0;
   std::string title_;
@@ -346,7 +348,7 @@ void ChartWriter::End() {
   title.Write(0, title_, Colour(kTitleColour));
   title.AppendTo(out_, style_.colour);
   for (std::size_t k = 0; k < request_.keys.size(); ++k) WriteChart(frame, k, axes[k]);
-  WriteFrequencyAxis(frame);
+  WriteAxis(frame);
 }
 
 ChartWriter::Frame ChartWriter::MakeFrame(std::vector<ValueAxis>& axes) const {
@@ -424,10 +426,10 @@ void ChartWriter::WriteChart(const Frame& frame, std::size_t k, const ValueAxis&
   }
 }
 
-void ChartWriter::WriteFrequencyAxis(const Frame& frame) {
+void ChartWriter::WriteAxis(const Frame& frame) {
   const AxisGlyphs axis_glyphs = AxisGlyphsOf(style_.glyphs);
   const int margin = frame.margin, x0 = frame.x0, width = frame.width;
-  auto dot_of_frequency = [&](double x) { return DotColumn(x, margin); };
+  auto dot_of_value = [&](double x) { return DotColumn(x, margin); };
   // Band spans in cell columns of the plot area.
   struct Span {
     int from, to;  // inclusive
@@ -435,13 +437,13 @@ void ChartWriter::WriteFrequencyAxis(const Frame& frame) {
   };
   std::vector<Span> spans;
   for (const BandMark& b : request_.marks) {
-    if (b.high_mhz < request_.low_mhz || b.low_mhz > request_.high_mhz) continue;
-    spans.push_back({dot_of_frequency(b.low_mhz) / shape_.dx, dot_of_frequency(b.high_mhz) / shape_.dx, &b});
+    if (b.high_mhz < request_.low || b.low_mhz > request_.high) continue;
+    spans.push_back({dot_of_value(b.low_mhz) / shape_.dx, dot_of_value(b.high_mhz) / shape_.dx, &b});
   }
-  const std::vector<Tick> x_ticks = InnerTicks(request_.low_mhz, request_.high_mhz, width);
+  const std::vector<Tick> x_ticks = InnerTicks(request_.low, request_.high, width);
 
-  // The frequency axis: its line with the ticks and the bands, the labels
-  // and the unit, the band names.
+  // The axis: its line with the ticks and the bands, the labels and the
+  // unit, the band names.
   TextLine rule(style_.columns), labels(style_.columns), names(style_.columns);
   rule.Put(margin, axis_glyphs.corner);
   std::vector<bool> in_band(static_cast<std::size_t>(width), false);
@@ -449,17 +451,17 @@ void ChartWriter::WriteFrequencyAxis(const Frame& frame) {
     for (int c = s.from; c <= s.to; ++c) in_band[c] = true;
   }
   std::vector<bool> tick(static_cast<std::size_t>(width), false);
-  for (const Tick& t : x_ticks) tick[dot_of_frequency(t.value) / shape_.dx] = true;
+  for (const Tick& t : x_ticks) tick[dot_of_value(t.value) / shape_.dx] = true;
   for (int c = 0; c < width; ++c) {
     const std::string& glyph = in_band[c] ? (tick[c] ? axis_glyphs.band_tick : axis_glyphs.band)
                                           : (tick[c] ? axis_glyphs.tick_down : axis_glyphs.horizontal);
     rule.Put(x0 + c, glyph, in_band[c] ? Colour(kBandColour) : std::string_view());
   }
-  labels.Write(margin - 3, "MHz");
+  labels.Write(margin - static_cast<int>(request_.axis_unit.size()), request_.axis_unit);
   int free_from = x0;  // labels and names keep a blank between them
   for (const Tick& t : x_ticks) {
     const int len = static_cast<int>(t.label.size());
-    const int centre = x0 + dot_of_frequency(t.value) / shape_.dx;
+    const int centre = x0 + dot_of_value(t.value) / shape_.dx;
     const int start = std::clamp(centre - (len - 1) / 2, x0, style_.columns - len);
     if (start < free_from) continue;
     labels.Write(start, t.label);
@@ -473,6 +475,12 @@ void ChartWriter::WriteFrequencyAxis(const Frame& frame) {
     if (start < free_from) continue;
     names.Write(start, s.band->name, Colour(kBandColour));
     free_from = start + len + 1;
+  }
+  // Another input than the frequency is named under its axis, where the
+  // bands would be: its unit alone could be any length's.
+  if (request_.axis_input != kNone) {
+    const int len = static_cast<int>(request_.axis_label.size());
+    names.Write(std::max(x0, x0 + (width - len) / 2), request_.axis_label);
   }
   rule.AppendTo(out_, style_.colour);
   labels.AppendTo(out_, style_.colour);

@@ -35,7 +35,7 @@ class GnuplotWriter : public Writer {
 
   void Begin(const Layout& layout) override {
     layout_ = layout;
-    frequency_ = layout.frequency_input;
+    axis_ = AxisInput(request_, layout);
     band_ = layout.band_input;
     out_.Append("# ");
     out_.Append(layout.program);
@@ -45,7 +45,8 @@ class GnuplotWriter : public Writer {
         ": a gnuplot script; it sets no terminal of its own.\n"
         "# On the screen: gnuplot -p FILE; as a picture:\n"
         "# gnuplot -e \"set term svg; set output 'loop.svg'\" FILE\n"
-        "$loop << EOD\n# frequency_mhz");
+        "$loop << EOD\n# ");
+    out_.Append(request_.axis_key);
     for (std::size_t key : request_.keys) {
       out_.Append(' ');
       out_.Append(layout.results[key].key);
@@ -54,15 +55,15 @@ class GnuplotWriter : public Writer {
   }
 
   void WriteRow(const Row& row) override {
-    if (rows_seen_++ == 0) title_ = LoopTitle(layout_, row);
-    if (frequency_ >= row.inputs.size() || !CellNumber(row.inputs[frequency_])) return;
+    if (rows_seen_++ == 0) title_ = LoopTitle(layout_, row, axis_);
+    if (axis_ >= row.inputs.size() || !CellNumber(row.inputs[axis_])) return;
     // A blank line ends a line of points: the bands are joined within
     // themselves only.
     if (band_ < row.inputs.size()) {
       if (rows_seen_ > 1 && row.inputs[band_].value != last_band_) out_.Append('\n');
       last_band_ = row.inputs[band_].value;
     }
-    out_.Append(row.inputs[frequency_].value);
+    out_.Append(row.inputs[axis_].value);
     for (std::size_t k = 0; k < request_.keys.size(); ++k) {
       const Cell& cell = row.results[request_.keys[k]];
       const std::optional<double> y =
@@ -89,12 +90,12 @@ class GnuplotWriter : public Writer {
     } else {
       out_.Append("set title " + Quoted(title_) + " noenhanced\n");
     }
-    out_.Append("set xrange [" + Number(request_.low_mhz) + ":" + Number(request_.high_mhz) + "]\n");
-    out_.Append("set xlabel 'Frequency (MHz)'\nset grid\n");
+    out_.Append("set xrange [" + Number(request_.low) + ":" + Number(request_.high) + "]\n");
+    out_.Append("set xlabel " + Quoted(request_.axis_label) + "\nset grid\n");
     int n = 0;
     for (const BandMark& b : request_.marks) {
       ++n;
-      const double low = std::max(b.low_mhz, request_.low_mhz), high = std::min(b.high_mhz, request_.high_mhz);
+      const double low = std::max(b.low_mhz, request_.low), high = std::min(b.high_mhz, request_.high);
       if (low > high) continue;
       out_.Append("set object " + std::to_string(n) + " rectangle from " + Number(low) + ", graph 0 to " +
                   Number(high) + ", graph 1 behind fillcolor rgb '#d8e8d8' fillstyle solid 1.0 noborder\n");
@@ -135,7 +136,7 @@ class GnuplotWriter : public Writer {
   PlotRequest request_;
   std::vector<Curve> curves_;
   Layout layout_;
-  std::size_t frequency_ = 0, band_ = 0;
+  std::size_t axis_ = 0, band_ = 0;
   long long rows_seen_ = 0;
   std::string title_, last_band_;
 };

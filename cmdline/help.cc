@@ -99,6 +99,8 @@ std::string HelpText(const Program& program) {
           "capacitance, so none would change the range or the bands.\n";
     }
   }
+  text += "\nThreads:\n";
+  text += SharedLines({kJobsOption});
   text +=
       "\nExit status: 0 every row evaluated, 1 a row met an arithmetic fault (or a\n"
       "fault at a frequency the tuning search reports) or the output could not be\n"

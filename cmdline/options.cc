@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <map>
 
 #include <CLI/CLI.hpp>
@@ -157,17 +158,21 @@ or a comma\-separated list of the keys below.)roff",
      0,
      "KEYS",
      "draw these results (comma separated) against the\n"
-     "                          frequency instead of the table: a sweep of one\n"
-     "                          loop over a frequency range or list, or --bands;\n"
-     "                          the bands of --region marked",
-     "charts of these results against the frequency",
+     "                          one input the sweep varies instead of the table:\n"
+     "                          a range or list of the frequency (or --bands), a\n"
+     "                          size, the power or another number; on a frequency\n"
+     "                          axis the bands of --region marked",
+     "charts of these results against the input that varies",
      R"roff(\fIkeys\fR)roff",
      R"roff(Instead of the table, draw these results (comma\-separated result keys,
-below) against the frequency, one chart above the other, sharing the
-frequency axis in MHz; the bands in the sweep's range marked under it.
-For one loop over a frequency range or list, or
-.BR \-\-bands ;
-every other input takes one value.
+below) against the one input the sweep varies, one chart above the other,
+sharing that input's axis in its unit: a range or list of the frequency
+(or
+.BR \-\-bands ),
+a size, the power or any other numeric input; every other
+input takes one value, and two inputs that vary are refused.
+Against the frequency the bands in the sweep's range are marked under
+the axis; another input is named there.
 A row that is too big, over half a wavelength or faulted leaves a gap.
 The curves are drawn from the stored values, not from the rounded texts.
 In a UTF\-8 locale the chart is drawn in braille dots
@@ -334,6 +339,23 @@ and holds half its peak voltage, so
 .B peak_voltage_v
 and the voltage rating apply per section.)roff",
      Unit::kNone, {}, kSplitStatorRules},
+    {"jobs", 0, "N",
+     "threads that evaluate a sweep's rows, 1 to 1024\n"
+     "                          (default 1); the rows come in the same order with\n"
+     "                          the same digits whatever N",
+     {},
+     R"roff(\fIN\fR)roff",
+     R"roff(The threads that evaluate the rows of a sweep, a whole number from 1 to
+1024; the default is 1.
+The rows are written in the order and with the digits they have on one
+thread, whatever
+.IR N ,
+and still as they come: only a few rows per thread are held at a time.
+Worth it where a row costs much (a loop over a ground, a long sweep).
+The search of
+.B \-\-capacitor
+is one loop's, on one thread whatever is given.)roff",
+     Unit::kNone, {}, {}, Feature::kAll, false, true},
 }};
 
 bool TakesValue(const OptionEntry& entry) { return !entry.value_name.empty(); }
@@ -541,6 +563,18 @@ bool KeepsBound(const ValueBound& bound, std::optional<Decimal> value) {
 
 std::string BoundRefusal(const ValueBound& bound, std::string_view text) {
   return KeepsBound(bound, ParseDecimal(text)) ? std::string() : std::string(bound.refusal);
+}
+
+int ReadJobs(const GivenOptions& given, int by_default, std::string* error) {
+  if (!given.Has(kJobsOption)) return by_default;
+  const std::string& text = *given.shared[kJobsOption];
+  int jobs = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
+    *error = "--jobs " + Quoted(text) + ": give a whole number, 1 to " + std::to_string(kMaxJobs);
+    return 0;
+  }
+  return jobs;
 }
 
 std::string ResultKeyList(std::span<const Column> results) {

@@ -36,6 +36,7 @@ enum SharedOption : std::size_t {
   kMarginOption,
   kCapacitorCurrentOption,
   kSplitStatorOption,
+  kJobsOption,
   kSharedOptionCount,
 };
 
@@ -75,6 +76,13 @@ struct ReadOptions {
 bool KeepsBound(const ValueBound& bound, std::optional<Decimal> value);
 // The same for a text as typed: the refusal, or empty.
 std::string BoundRefusal(const ValueBound& bound, std::string_view text);
+
+// The most threads --jobs takes.
+inline constexpr int kMaxJobs = 1024;
+
+// The threads --jobs asks for, `by_default` when it is not given: a whole
+// number, 1 to kMaxJobs. 0 with the usage error in `error` otherwise.
+int ReadJobs(const GivenOptions& given, int by_default, std::string* error);
 
 // "all or k1, k2, ...": the keys of `results`, for a message.
 std::string ResultKeyList(std::span<const Column> results);

@@ -182,13 +182,17 @@ std::size_t FindInput(std::span<const InputOption> inputs, std::string_view key)
   return i;
 }
 
-std::string LoopTitle(const Layout& layout, const Row& row) {
+std::size_t AxisInput(const PlotRequest& request, const Layout& layout) {
+  return request.axis_input == kNone ? layout.frequency_input : request.axis_input;
+}
+
+std::string LoopTitle(const Layout& layout, const Row& row, std::size_t axis) {
   std::string title(layout.program);
   bool first = true;
   const auto inputs = layout.inputs;
   for (std::size_t i = 0; i < inputs.size() && i < row.inputs.size(); ++i) {
     const Column& c = inputs[i].column;
-    if (i == layout.frequency_input || i == layout.band_input || i == layout.edge_input) continue;
+    if (i == axis || i == layout.band_input || i == layout.edge_input) continue;
     if (!row.inputs[i].present) continue;  // an optional input not given
     title += first ? ": " : ", ";
     first = false;

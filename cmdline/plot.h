@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a chart on the terminal and a gnuplot script share: the request
-// (which results, over which frequency range, with which bands marked), the
+// (which results, against which input over which range, with which bands
+// marked on a frequency axis), the
 // value axes with ticks at round values, and the title naming the loop.
 #pragma once
 
@@ -25,11 +26,21 @@ struct BandMark {
 // What to draw, known before the first row.
 struct PlotRequest {
   std::vector<std::size_t> keys;  // the results drawn, as given, by index
-  double low_mhz = 0, high_mhz = 0;  // the sweep's frequency range, low < high
-  bool log = false;                  // every value axis logarithmic (--log)
-  std::vector<BandMark> marks;       // bands that meet the range, lowest first
-  bool ascending = true;             // the rows come in rising frequency
+  // The input along the abscissa, among the program's inputs: the one the
+  // sweep varies. kNone: the frequency (a band plan's too).
+  std::size_t axis_input = kNone;
+  // Its key, its name with its unit, and its unit alone.
+  std::string axis_key = "frequency_mhz";
+  std::string axis_label = "Frequency (MHz)";
+  std::string axis_unit = "MHz";
+  double low = 0, high = 0;     // the sweep's range of that input, low < high
+  bool log = false;             // every value axis logarithmic (--log)
+  std::vector<BandMark> marks;  // on a frequency axis, bands that meet the range, lowest first
+  bool ascending = true;        // the rows come in rising values of that input
 };
+
+// The index among `layout`'s inputs of the input `request` draws along.
+std::size_t AxisInput(const PlotRequest& request, const Layout& layout);
 
 // The number a cell stores, read from its value text; nullopt for an
 // absent cell, a word or a value that is not finite.
@@ -71,8 +82,9 @@ std::string DecimalLabel(long long k, int e);
 std::string KeyLabel(const Column& column);
 
 // The loop a sweep is for: the program's name and every input that is not
-// the frequency or a band's, as "heading shown unit", from a row.
-std::string LoopTitle(const Layout& layout, const Row& row);
+// the abscissa's `axis` (among the layout's inputs) or a band's, as
+// "heading shown unit", from a row.
+std::string LoopTitle(const Layout& layout, const Row& row, std::size_t axis);
 
 // The index of the input with `key` in `inputs`, or inputs.size().
 std::size_t FindInput(std::span<const InputOption> inputs, std::string_view key);

@@ -90,7 +90,9 @@ std::string ReadPlotKeys(const std::string& keys, const Program& program, std::s
       if (key == "outcome" || key == "message" || (i < inputs.size() && inputs[i].words)) {
         return "--plot " + Quoted(key) + ": not numeric; give result keys: " + ResultKeyList(results);
       }
-      if (i < inputs.size()) return "--plot " + Quoted(key) + ": an input; --plot draws results against the frequency";
+      if (i < inputs.size()) {
+        return "--plot " + Quoted(key) + ": an input; --plot draws results against the input that varies";
+      }
       return "--plot " + Quoted(key) + ": not a result key; give one of " + ResultKeyList(results);
     }
     if (comma == std::string::npos) break;
@@ -99,34 +101,65 @@ std::string ReadPlotKeys(const std::string& keys, const Program& program, std::s
   return {};
 }
 
-// One loop over a range or list of frequencies: its lowest and highest
-// frequency, and whether they come in order. The usage error, or empty.
+// "--a", "--a and --b", "--a, --b and --c".
+std::string NameList(std::span<const InputOption> inputs, const std::vector<std::size_t>& which) {
+  std::string text;
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    if (k > 0) text += k + 1 == which.size() ? " and " : ", ";
+    text += LongName(inputs[which[k]].option);
+  }
+  return text;
+}
+
+// One loop over a range or list of one input, the abscissa: which input,
+// its lowest and highest value, and whether they come in order. The
+// usage error, or empty.
 std::string ReadPlotSweep(const Program& program, std::span<const ValueList> lists, PlotRequest& request) {
   const auto inputs = program.Inputs();
   const std::size_t frequency = program.Standard().frequency_input;
   if (frequency >= lists.size()) return "--plot needs a frequency input";
+  std::vector<std::size_t> varying;
   for (std::size_t i = 0; i < lists.size(); ++i) {
-    if (i != frequency && lists[i].size() > 1) {
-      return "--plot draws one loop against the frequency: give --" + std::string(inputs[i].option.long_name) +
-             " one value";
-    }
+    if (lists[i].size() > 1) varying.push_back(i);
   }
-  const ValueList& frequencies = lists[frequency];
+  if (varying.size() > 1) {
+    return "--plot draws against one input, but " + NameList(inputs, varying) +
+           " vary: give all but one of them one value";
+  }
+  const std::size_t axis = varying.empty() ? frequency : varying[0];
+  const std::string name = LongName(inputs[axis].option);
+  if (inputs[axis].words) {
+    return "--plot draws against a number, but " + name + " varies by words: give it one value";
+  }
+  if (axis != frequency) {
+    const Column& column = inputs[axis].column;
+    request.axis_input = axis;
+    request.axis_key = std::string(column.key);
+    request.axis_label = KeyLabel(column);
+    request.axis_unit = std::string(column.unit);
+  }
+  const ValueList& values = lists[axis];
   bool first = true;
   double previous = 0;
-  for (std::size_t k = 0; k < frequencies.size(); ++k) {
-    const std::string text = frequencies.Text(k);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const std::string text = values.Text(k);
     const std::optional<double> v = DecimalNumber(text);
-    if (!v) return "--plot: frequency " + Quoted(text) + " is not a plain decimal number";
+    if (!v) {
+      return "--plot: " + (axis == frequency ? std::string("frequency") : name) + " " + Quoted(text) +
+             " is not a plain decimal number";
+    }
     if (!first && *v < previous) request.ascending = false;
     previous = *v;
-    request.low_mhz = first ? *v : std::min(request.low_mhz, *v);
-    request.high_mhz = first ? *v : std::max(request.high_mhz, *v);
+    request.low = first ? *v : std::min(request.low, *v);
+    request.high = first ? *v : std::max(request.high, *v);
     first = false;
   }
-  if (!(request.low_mhz < request.high_mhz)) {
-    return "--plot draws against the frequency, but the sweep does not vary it: give --frequency a "
-           "range or a list";
+  if (!(request.low < request.high)) {
+    if (varying.empty()) {
+      return "--plot draws against the input that varies, but none does: give " +
+             LongName(inputs[frequency].option) + " (or another input) a range or a list";
+    }
+    return "--plot draws against " + name + ", but its values are all one: give it a range or a list";
   }
   return {};
 }
@@ -210,6 +243,7 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
 }
 
 std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotRequest& request) {
+  if (request.axis_input != kNone) return {};
   std::optional<BandPlan> every;
   if (!plan) {
     std::string ignored;
@@ -221,7 +255,7 @@ std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotRequ
   for (std::size_t b = 0; b < plan->size(); ++b) {
     const std::optional<double> low = DecimalNumber(plan->FrequencyText(b, Edge::kLow));
     const std::optional<double> high = DecimalNumber(plan->FrequencyText(b, Edge::kHigh));
-    if (!low || !high || *high < request.low_mhz || *low > request.high_mhz) continue;
+    if (!low || !high || *high < request.low || *low > request.high) continue;
     marks.push_back({std::string(plan->band(b).name), *low, *high});
   }
   return marks;

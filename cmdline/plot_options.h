@@ -54,15 +54,16 @@ struct PlotSetup {
 // command line adds to them) and the values of each
 // input. Returns nullopt with `error` empty when no chart is asked for, and
 // nullopt with the usage error in `error` when the options are wrong: an
-// unknown key or one that is not a numeric result, a sweep that does not
-// vary the frequency alone, a size too small for the charts, an option
-// that needs --plot without it.
+// unknown key or one that is not a numeric result, a sweep that varies no
+// input or more than one (the abscissa is the one it varies), a size too
+// small for the charts, an option that needs --plot without it.
 std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnvironment& environment,
                                    const Program& program, std::span<const Column> results,
                                    std::span<const ValueList> lists, std::string* error);
 
 // The bands to mark on the frequency axis: with a band plan its bands, else
-// every band of `region` that meets the sweep's range, lowest first.
+// every band of `region` that meets the sweep's range, lowest first; none
+// on the axis of another input.
 std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotRequest& request);
 
 std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -236,6 +237,11 @@ class Program {
   virtual void EvaluateWithoutAddedLosses(std::span<const std::string* const> texts, Row& row) {
     Evaluate(texts, row);
   }
+
+  // A program of its own for another thread: configured as this one, and
+  // sharing nothing that Evaluate changes, so that several of them
+  // evaluate rows at once. Null: the rows are evaluated on one thread.
+  virtual std::unique_ptr<Program> Worker() const { return nullptr; }
 
   // Which of the shared options' features it takes.
   virtual bool Takes(Feature feature) const { return feature == Feature::kAll; }

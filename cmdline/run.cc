@@ -51,6 +51,7 @@ struct Request {
   std::string stray = "0";
   std::optional<BandPlan> tuning_bands;  // the bands whose coverage it reports
   RatingRequest ratings;
+  int jobs = 1;  // threads for the rows
 };
 
 // The two inputs a band plan's rows carry before the program's own.
@@ -138,6 +139,9 @@ Request ParseOptions(const Program& program, std::span<const char* const> args) 
   request.capacitor = shared[kCapacitorOption];
   if (given.Has(kStrayOption)) request.stray = *shared[kStrayOption];
   request.ratings = ReadRatings(given);
+  std::string jobs_error;
+  request.jobs = ReadJobs(given, 1, &jobs_error);
+  if (!jobs_error.empty()) Refuse(jobs_error);
 
   const auto inputs = program.Inputs();
   const std::size_t frequency = program.Standard().frequency_input;
@@ -355,7 +359,7 @@ int Execute(Program& program, Plan& plan, std::FILE* out, long long* rows_writte
                                    : plan.plot     ? MakePlotWriter(*plan.plot, output)
                                                    : MakeWriter(request.format, output);
   const BandRows* bands = band_rows ? &*band_rows : nullptr;
-  int code = Sweep(program, plan.lists, writer.get(), plan.layout, &*plan.ratings, bands, rows_written);
+  int code = Sweep(program, plan.lists, writer.get(), plan.layout, &*plan.ratings, bands, rows_written, request.jobs);
   try {
     if (!writer) WriteBandSummary(*summary, request.format, output, program.Name(), Version());
     output.Flush();

@@ -41,7 +41,12 @@ struct BandRows {
 // the band summary). Returns the rows' exit code: kExitFault once a row met
 // a fault. A reader that closes the output early ends the sweep quietly;
 // any other failed write throws OutputFailed.
+//
+// With `jobs` above 1 (and a program that gives workers) the rows are
+// evaluated on that many threads, each with a worker of its own, and
+// written by this one in the same order: a bounded window of rows is in
+// flight, so memory does not grow with the sweep.
 int Sweep(Program& program, const std::vector<ValueList>& lists, Writer* writer, const Layout& layout,
-          const Ratings* ratings, const BandRows* bands, long long* rows_written);
+          const Ratings* ratings, const BandRows* bands, long long* rows_written, int jobs = 1);
 
 }  // namespace cmdline

@@ -36,22 +36,20 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 // The design search's own options; every other goes to the shared parser.
 struct DesignOptions {
-  std::optional<std::string> objective, min_efficiency, min_bandwidth, top, jobs, tune_range;
+  std::optional<std::string> objective, min_efficiency, min_bandwidth, top, tune_range;
   // The capacitor is the search's given here, not a search of its own.
   std::optional<std::string> capacitor, stray;
   bool quiet = false;
 };
 
-constexpr std::string_view kValued[] = {"--objective", "--min-efficiency", "--min-bandwidth",
-                                        "--top",       "--jobs",           "--tune-range",
-                                        "--capacitor", "--stray"};
+constexpr std::string_view kValued[] = {"--objective", "--min-efficiency", "--min-bandwidth", "--top",
+                                        "--tune-range", "--capacitor",     "--stray"};
 
 std::optional<std::string>* Slot(DesignOptions& o, std::string_view name) {
   if (name == "--objective") return &o.objective;
   if (name == "--min-efficiency") return &o.min_efficiency;
   if (name == "--min-bandwidth") return &o.min_bandwidth;
   if (name == "--top") return &o.top;
-  if (name == "--jobs") return &o.jobs;
   if (name == "--tune-range") return &o.tune_range;
   if (name == "--capacitor") return &o.capacitor;
   if (name == "--stray") return &o.stray;
@@ -231,8 +229,11 @@ Plan ReadPlan(const MagloopProgram& program, std::span<const char* const> args) 
     return v;
   };
   if (own.top) r.top = static_cast<std::size_t>(whole("--top", *own.top, 1000));
-  plan.jobs = own.jobs ? static_cast<int>(whole("--jobs", *own.jobs, 1024))
-                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // The shared rule for the threads, with every core as the search's default.
+  std::string jobs_error;
+  plan.jobs = cmdline::ReadJobs(given, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                                &jobs_error);
+  if (!jobs_error.empty()) Refuse(jobs_error);
 
   // What may vary: the loop's inputs as lists and ranges.
   const auto inputs = program.Inputs();

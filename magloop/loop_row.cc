@@ -756,12 +756,14 @@ const LoopModel& MagloopProgram::ModelOf(const Loop& loop) {
                     cmdline::PlainText(PitchM(loop)) + " " + cmdline::PlainText(loop.wall_m.value_or(0)) + " " +
                     cmdline::PlainText(loop.strip_width_m.value_or(0)) + " " +
                     cmdline::PlainText(loop.strip_thickness_m.value_or(0));
-  if (!model_ || key != model_key_) {
-    model_ = std::make_unique<LoopModel>(loop);
-    model_key_ = key;
+  if (!model_.model || key != model_.key) {
+    model_.model = std::make_unique<LoopModel>(loop);
+    model_.key = key;
   }
-  return *model_;
+  return *model_.model;
 }
+
+std::unique_ptr<cmdline::Program> MagloopProgram::Worker() const { return std::make_unique<MagloopProgram>(*this); }
 
 void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
   row.Reset(kInputs.size(), Results().size());

@@ -68,14 +68,23 @@ class MagloopProgram : public cmdline::Program {
   std::span<const std::string_view> ManNotes(std::string_view long_name) const override;
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> losses) override;
   void Tune(std::span<const std::string* const> texts, cmdline::TuningPoint& point) override;
+  // A copy with a model of its own.
+  std::unique_ptr<cmdline::Program> Worker() const override;
 
  private:
   // The model of the loop the texts describe, kept while the geometry
   // stays the same (a sweep over frequency and power sets it up once).
   const LoopModel& ModelOf(const Loop& loop);
 
-  std::unique_ptr<LoopModel> model_;
-  std::string model_key_;
+  // A copy of the program starts without a model: its thread sets up its own.
+  struct ModelCache {
+    std::unique_ptr<LoopModel> model;
+    std::string key;
+    ModelCache() = default;
+    ModelCache(const ModelCache&) {}
+    ModelCache& operator=(const ModelCache&) = delete;
+  };
+  ModelCache model_;
   cmdline::LossRequest losses_;
   AddedLoss added_;
   double measured_bandwidth_khz_ = 0, measured_swr_ = 2;

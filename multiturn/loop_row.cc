@@ -244,6 +244,8 @@ std::optional<std::string> CoilcalcProgram::Configure(std::span<const std::optio
 }
 std::span<const std::size_t> CoilcalcProgram::Order() const { return kOrder; }
 
+std::unique_ptr<cmdline::Program> CoilcalcProgram::Worker() const { return std::make_unique<CoilcalcProgram>(*this); }
+
 void CoilcalcProgram::EvaluateWithoutAddedLosses(std::span<const std::string* const> texts, cmdline::Row& row) {
   lossless_ = true;
   Evaluate(texts, row);

@@ -3,6 +3,7 @@
 // entry conversion and EvaluateLoop as the dialogue, into a row.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class CoilcalcProgram : public cmdline::Program {
   std::span<const std::string_view> ManNotes(std::string_view long_name) const override;
   bool Takes(cmdline::Feature) const override { return true; }
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> losses) override;
+  // A copy: everything it keeps is its own.
+  std::unique_ptr<cmdline::Program> Worker() const override;
 
   // The capacitance of steps 1 to 19 and the size test, without the later
   // steps: the tuning search.

@@ -3,7 +3,9 @@
 # Second test configuration: the whole suite built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, plus the libFuzzer targets,
 # each run for a bounded number of inputs over a copy of its seed corpus; in
-# build-sanitize/. Any sanitizer report fails the run.
+# build-sanitize/. Then the tests that run rows and designs on several
+# threads (--jobs), under ThreadSanitizer, in build-sanitize-threads/. Any
+# sanitizer report fails the run.
 #
 # The arithmetic must come out as in the gcc build: the top-level flags keep
 # -ffp-contract=off (clang would contract by default) and no fast-math, and
@@ -21,3 +23,11 @@ cd "$root/build-sanitize"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
   ctest --output-on-failure -j "$jobs" --timeout 600
+# The threads: every program's sweep and the design search on several jobs.
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize-threads" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMAGLOOP_SANITIZE_THREADS=ON -DMAGLOOP_BENCH=OFF
+cmake --build "$root/build-sanitize-threads" -j "$jobs" --target sweep_jobs_tests cmdline_tests magloop_design_tests
+cd "$root/build-sanitize-threads"
+TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 tests/sweep_jobs_tests
+TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 cmdline/tests/cmdline_tests --gtest_filter='SweepJobs*'
+TSAN_OPTIONS=halt_on_error=1:abort_on_error=1 magloop-build/tests/magloop_design_tests

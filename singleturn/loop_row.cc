@@ -270,6 +270,8 @@ std::optional<std::string> HoopeffProgram::Configure(std::span<const std::option
 }
 std::span<const std::size_t> HoopeffProgram::Order() const { return kOrder; }
 
+std::unique_ptr<cmdline::Program> HoopeffProgram::Worker() const { return std::make_unique<HoopeffProgram>(*this); }
+
 void HoopeffProgram::EvaluateWithoutAddedLosses(std::span<const std::string* const> texts, cmdline::Row& row) {
   lossless_ = true;
   Evaluate(texts, row);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ class HoopeffProgram : public cmdline::Program {
   std::span<const std::string_view> ManNotes(std::string_view long_name) const override;
   bool Takes(cmdline::Feature) const override { return true; }
   std::optional<std::string> Configure(std::span<const std::optional<std::string>> losses) override;
+  // A copy: everything it keeps is its own.
+  std::unique_ptr<cmdline::Program> Worker() const override;
 
   // The tuning capacitor setting from the whole evaluation, as the screens
   // evaluate before the half-wavelength test: the tuning search.

@@ -66,8 +66,8 @@ inline std::vector<Row> GoldenRows() {
 inline PlotRequest GoldenRequest(std::vector<std::size_t> keys) {
   PlotRequest request;
   request.keys = std::move(keys);
-  request.low_mhz = 3.5;
-  request.high_mhz = 30;
+  request.low = 3.5;
+  request.high = 30;
   request.marks = {{"80m", 3.5, 4.0},     {"60m", 5.3515, 5.3665}, {"40m", 7.0, 7.3},     {"30m", 10.1, 10.15},
                 {"20m", 14.0, 14.35},  {"17m", 18.068, 18.168}, {"15m", 21.0, 21.45},  {"12m", 24.89, 24.99},
                 {"10m", 28.0, 29.7},   {"6m", 50, 54}};

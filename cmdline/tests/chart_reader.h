@@ -49,11 +49,14 @@ struct ChartReader {
     const auto lines = CodePointLines(text);
     if (lines.empty()) return;
     title = Ascii(lines[0]);
-    // The frequency axis' line: blanks, then the corner.
+    // The abscissa's line: blanks, then the corner.
     std::size_t rule = 1;
     while (rule < lines.size() && lines[rule].find(U'└') == std::u32string::npos) ++rule;
     if (rule == lines.size()) return;
     const std::size_t margin = lines[rule].find(U'└');
+    if (rule + 1 < lines.size()) axis_labels = Ascii(lines[rule + 1]);
+    if (rule + 2 < lines.size()) axis_names = Ascii(lines[rule + 2]);
+    axis_margin = static_cast<int>(margin);
     const int width = static_cast<int>(lines[rule].size() - margin - 1);
     std::vector<std::u32string> rows;
     auto finish = [&] {
@@ -99,6 +102,11 @@ struct ChartReader {
 
   std::string title;
   std::vector<Plot> charts;
+  // The two lines under the abscissa's rule: its tick labels with the unit
+  // before them (ending at `axis_margin`), and the band names or the
+  // input's name.
+  std::string axis_labels, axis_names;
+  int axis_margin = 0;
 };
 
 }  // namespace cmdline::testing

@@ -56,8 +56,8 @@ ChartStyle Braille(int columns = 80, int rows = 12) { return {columns, rows, Gly
 PlotRequest OneKey(double low, double high) {
   PlotRequest request;
   request.keys = {0};
-  request.low_mhz = low;
-  request.high_mhz = high;
+  request.low = low;
+  request.high = high;
   return request;
 }
 

@@ -62,8 +62,8 @@ const std::vector<Row> kBandRows = {
 PlotRequest BandRequest() {
   PlotRequest request;
   request.keys = {0, 1};
-  request.low_mhz = 3.5;
-  request.high_mhz = 14.35;
+  request.low = 3.5;
+  request.high = 14.35;
   request.marks = {{"80m", 3.5, 4}, {"40m", 7, 7.3}, {"20m", 14, 14.35}};
   return request;
 }
@@ -123,8 +123,8 @@ TEST(GnuplotTest, GnuplotDrawsTheScriptWithoutAWord) {
   // The band rows, and a key without a single value.
   std::vector<Row> none = {MakeRow("", "7", "", ""), MakeRow("", "8", "", "")};
   PlotRequest empty = BandRequest();
-  empty.low_mhz = 7;
-  empty.high_mhz = 8;
+  empty.low = 7;
+  empty.high = 8;
   for (const std::string& script : {Script(kBandRows, BandRequest()), Script(none, empty)}) {
     const std::string path = ::testing::TempDir() + "/gnuplot_test.gp";
     std::ofstream(path) << script;

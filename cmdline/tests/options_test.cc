@@ -91,6 +91,13 @@ TEST(SharedUsageErrorsTest, OneLineEachExitTwoNothingWritten) {
       {{"-f", "7", "--bands", "40m"}, "--bands and --frequency: give one of them"},
       {{"-f", "7", "--columns", "q"}, "--columns 'q': not a result key; give all or capacitance_pf, peak_voltage_v, rms_current_a"},
       {{"-H", "2"}, "--frequency is missing"},
+      // The threads: a whole number, 1 to 1024, one of it.
+      {{"-f", "7", "--jobs", "0"}, "--jobs '0': give a whole number, 1 to 1024"},
+      {{"-f", "7", "--jobs", "1025"}, "--jobs '1025': give a whole number, 1 to 1024"},
+      {{"-f", "7", "--jobs", "2.5"}, "--jobs '2.5': give a whole number, 1 to 1024"},
+      {{"-f", "7", "--jobs", "-3"}, "--jobs '-3': give a whole number, 1 to 1024"},
+      {{"-f", "7", "--jobs", "4x"}, "--jobs '4x': give a whole number, 1 to 1024"},
+      {{"-f", "7", "--jobs", "2,4"}, "--jobs '2,4': takes one value, not a list or a range"},
       // What was typed is quoted with its control characters written out,
       // so that a message cannot set the terminal's title or colours.
       {{"-f", "7", "\x1b]2;X\a\x1b[31m"}, "'\\e]2;X\\x07\\e[31m' without an option: each value needs its option's name before it"},

@@ -98,17 +98,92 @@ TEST(HoopeffChartTest, TheGnuplotScriptDrawsWithoutAWarning) {
   }
 }
 
+// A sweep of another input than the frequency: the rows' dots where their
+// input and result put them, the input named under its axis with its unit
+// before the ticks, the frequency in the title in its place; the gnuplot
+// script the same rows against it, drawn without a warning.
+TEST(HoopeffChartTest, AnyOneSweptInputIsTheAbscissa) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string key, label, unit, title;
+  } cases[] = {
+      {{"-P", "3", "-H", "0.5:10:0.5", "-p", "100"}, "height_m", "Height of low side above ground (m)", "m",
+       "hoopeff: shape circle, perim 3.00 m, cond 22.0 mm, freq 7.100 MHz, power 100.0 W"},
+      {{"-P", "2:8:0.25", "-H", "2", "-p", "100"}, "perimeter_m", "Perimeter of main loop (m)", "m",
+       "hoopeff: shape circle, cond 22.0 mm, height 2.0 m, freq 7.100 MHz, power 100.0 W"},
+      {{"-P", "3", "-H", "2", "-p", "10:400:10"}, "power_w", "Transmitter output power (W)", "W",
+       "hoopeff: shape circle, perim 3.00 m, cond 22.0 mm, height 2.0 m, freq 7.100 MHz"},
+  };
+  HoopeffProgram program;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-s", "circle", "-d", "22", "-f", "7.1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> chart_args = args, json_args = args, script_args = args;
+    chart_args.insert(chart_args.end(), {"--plot", "voltage_v", "--size", "90x20"});
+    json_args.insert(json_args.end(), {"--format", "json"});
+    script_args.insert(script_args.end(), {"--plot", "voltage_v", "--format", "gnuplot"});
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const Captured chart = Capture(program, chart_args);
+    unsetenv("LC_ALL");
+    ASSERT_EQ(chart.code, 0) << c.key << ": " << chart.err;
+    const nlohmann::json rows = nlohmann::json::parse(Capture(program, json_args).out)["rows"];
+    const cmdline::testing::ChartReader reader(chart.out);
+    ASSERT_EQ(reader.charts.size(), 1u) << chart.out;
+    const auto& plot = reader.charts[0];
+    const double low = rows.front()["inputs"][c.key].get<double>(), high = rows.back()["inputs"][c.key].get<double>();
+    for (const nlohmann::json& row : rows) {
+      const double x_value = row["inputs"][c.key].get<double>();
+      const double v = row["results"]["voltage_v"]["value"].get<double>();
+      const int x = static_cast<int>(std::lround((x_value - low) / (high - low) * (plot.dot_columns - 1)));
+      const int y = static_cast<int>(std::lround((v - plot.low) / (plot.high - plot.low) * (plot.dot_rows - 1)));
+      EXPECT_TRUE(plot.Dot(x, y)) << c.key << " " << x_value << ": " << v << "\n" << chart.out;
+    }
+    EXPECT_EQ(reader.title, c.title);
+    EXPECT_EQ(reader.axis_labels.substr(0, reader.axis_margin),
+              std::string(reader.axis_margin - c.unit.size(), ' ') + c.unit) << chart.out;
+    EXPECT_NE(reader.axis_names.find(c.label), std::string::npos) << chart.out;
+    EXPECT_EQ(reader.axis_names.find("m "), std::string::npos) << "no band is marked: " << reader.axis_names;
+
+    // The script's data are the rows' own numbers, first the input's.
+    const Captured script = RunBinary(HOOPEFF_BINARY, script_args);
+    ASSERT_EQ(script.code, 0) << script.err;
+    const std::size_t from = script.out.find("$loop << EOD\n# " + c.key + " voltage_v\n");
+    ASSERT_NE(from, std::string::npos) << script.out;
+    std::istringstream data(script.out.substr(script.out.find('\n', script.out.find("# " + c.key, from)) + 1));
+    for (const nlohmann::json& row : rows) {
+      double x = 0, v = 0;
+      data >> x >> v;
+      EXPECT_EQ(x, row["inputs"][c.key].get<double>()) << script.out;
+      EXPECT_EQ(v, row["results"]["voltage_v"]["value"].get<double>()) << script.out;
+    }
+    std::string end;
+    data >> end;
+    EXPECT_EQ(end, "EOD");
+    EXPECT_NE(script.out.find("set xlabel '" + c.label + "'\n"), std::string::npos) << script.out;
+    EXPECT_NE(script.out.find("set title '" + c.title + "'"), std::string::npos) << script.out;
+    EXPECT_EQ(script.out.find("set object"), std::string::npos) << "no band is marked";
+    const std::string path = ::testing::TempDir() + "/hoopeff_" + c.key + ".gp";
+    std::ofstream(path) << script.out;
+    const Captured drawn = RunBinary("/bin/sh", {"-c", std::string(GNUPLOT) + " -e \"set term svg\" - < " + path + " > /dev/null"});
+    EXPECT_EQ(drawn.code, 0);
+    EXPECT_EQ(drawn.err, "") << "gnuplot said something";
+  }
+}
+
 TEST(HoopeffChartTest, UsageErrorsSayWhatAndWriteNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{"-f", "3.5:7:0.5", "--plot", "shape"}, "--plot 'shape': not numeric; give result keys: electrical_length, inductance_uh, coupling_loop_m, turns_ratio, capacitance_pf, current_a, voltage_v, q, bandwidth_khz, radiation_resistance_ohm, conductor_loss_ohm, ground_loss_ohm, efficiency_percent, loss_db, loss_s_points, limit_frequency_mhz, limit_perimeter_m, bandwidth_swr2_khz, peak_voltage_v, rms_current_a"},
-      {{"-f", "3.5:7:0.5", "--plot", "height_m"}, "--plot 'height_m': an input; --plot draws results against the frequency"},
+      {{"-f", "3.5:7:0.5", "--plot", "height_m"},
+       "--plot 'height_m': an input; --plot draws results against the input that varies"},
       {{"-f", "7", "--plot", "q"},
-       "--plot draws against the frequency, but the sweep does not vary it: give --frequency a range or a list"},
+       "--plot draws against the input that varies, but none does: give --frequency (or another input) a range or a "
+       "list"},
       {{"-f", "3.5:7:0.5", "-p", "5,50", "--plot", "q"},
-       "--plot draws one loop against the frequency: give --power one value"},
+       "--plot draws against one input, but --frequency and --power vary: give all but one of them one value"},
+
       {{"-f", "3.5:7:0.5", "--plot", "q", "--size", "40x8"}, "--size '40x8': a chart needs at least 40x12"},
   };
   HoopeffProgram program;

@@ -95,6 +95,18 @@ DesignEvaluation EvaluateDesign(const Loop& loop, const DesignRequest& request) 
   auto violate = [&](Rule rule, std::size_t t, double amount, std::string why = {}) {
     e.violations.push_back({rule, t, amount, std::move(why)});
   };
+  // The model's figures at f, over the request's ground when there is one.
+  const bool over_ground = request.ground.ground.kind != GroundKind::kFreeSpace;
+  auto evaluate = [&](double f) {
+    Result r = model.Evaluate(f, request.power_w, request.added);
+    if (!over_ground || !r.verdict.empty()) return r;
+    auto shares = ModelGroundShares(loop, request.ground, f, r.radiation_resistance_ohm);
+    if (const auto* fault = std::get_if<GroundFault>(&shares)) {
+      r.verdict = fault->message;
+      return r;
+    }
+    return JoinGround(r, std::get<GroundShares>(shares)).result;
+  };
   double worst = 0, mean = 0;
   for (std::size_t t = 0; t < request.targets.size(); ++t) {
     const DesignTarget& target = request.targets[t];
@@ -109,7 +121,7 @@ DesignEvaluation EvaluateDesign(const Loop& loop, const DesignRequest& request) 
     bool refused = false;
     for (int i = 0; i < n; ++i) {
       f[i] = n == 1 ? target.low_hz : target.low_hz + (target.high_hz - target.low_hz) * i / (n - 1);
-      r[i] = model.Evaluate(f[i], request.power_w, request.added);
+      r[i] = evaluate(f[i]);
       if (!r[i].verdict.empty()) {
         violate(Rule::kRefused, t, std::numeric_limits<double>::infinity(), r[i].verdict);
         refused = true;
@@ -122,10 +134,12 @@ DesignEvaluation EvaluateDesign(const Loop& loop, const DesignRequest& request) 
     out.capacitance_low_pf = r.front().capacitance_f * 1e12;
     out.capacitance_high_pf = r.back().capacitance_f * 1e12;
     out.peak_voltage_v = RefinedMaximum(f, volts, [&](double x) {
-      return PeakVoltage(model.Evaluate(x, request.power_w, request.added), request);
+      const Result at = evaluate(x);
+      return at.verdict.empty() ? PeakVoltage(at, request) : 0.0;
     });
     out.rms_current_a = RefinedMaximum(f, amps, [&](double x) {
-      return model.Evaluate(x, request.power_w, request.added).rms_current_a;
+      const Result at = evaluate(x);
+      return at.verdict.empty() ? at.rms_current_a : 0.0;
     });
     out.efficiency_percent = 100 * r[0].efficiency;
     out.bandwidth_swr2_khz = r[0].bandwidth_swr2_hz / 1e3;

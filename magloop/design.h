@@ -3,8 +3,9 @@
 // (size, conductor, turns, pitch, shape, metal), each loop checked against
 // what it must tune with the capacitor it has, ranked by an objective.
 //
-// Assumes what the model assumes (free space, a loop matched to its feed
-// line at each frequency); the peak voltage is the capacitor's, the
+// Assumes what the model assumes (a loop matched to its feed line at each
+// frequency; over a ground, the ground module's shares of its resistance,
+// the tuning that of free space); the peak voltage is the capacitor's, the
 // current RMS.
 #pragma once
 
@@ -17,6 +18,7 @@
 
 #include "magloop/loop.h"
 #include "magloop/model.h"
+#include "magloop/over_ground.h"
 
 namespace magloop {
 
@@ -39,6 +41,10 @@ struct DesignRequest {
   std::optional<double> current_a; // RMS amperes it is rated for
   bool split_stator = false;       // two sections in series share the voltage
   AddedLoss added;
+  // Where every design stands: free space unless told. Over a ground the
+  // efficiency is the sky's share, and a design whose ground integrals
+  // fault is refused with the fault's reason.
+  GroundSetting ground;
   Objective objective = Objective::kWorstEfficiency;
   std::optional<double> min_efficiency_percent;  // on every target
   std::optional<double> min_bandwidth_khz;       // SWR-2, on every target

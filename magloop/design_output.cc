@@ -255,12 +255,26 @@ Plan ReadPlan(const MagloopProgram& program, std::span<const char* const> args) 
   if (plan.lists[kUnitsInput].size() != 1 || plan.lists[kUnitsInput].Text(0) != "metric") {
     Refuse("--units: --design writes metric sizes");
   }
-  // The search evaluates the loop in free space: a ground given would be
-  // named in the designs without counting in their figures.
-  const bool ground = plan.lists[kGroundInput].size() != 1 || plan.lists[kGroundInput].Text(0) != "none" ||
-                      given.inputs[kPermittivityInput] || given.inputs[kSoilConductivityInput] ||
-                      given.inputs[kHeightInput] || given.inputs[kOrientationInput];
-  if (ground) Refuse("--design searches the loop in free space; the ground does not go with it yet");
+  // One ground for the whole search: every design stands where the loop
+  // will, and a ground that varied would rank loops at different places
+  // against each other.
+  for (const std::size_t i : {kGroundInput, kPermittivityInput, kSoilConductivityInput, kHeightInput,
+                              kOrientationInput}) {
+    if (plan.lists[i].size() > 1) {
+      Refuse("--design takes one ground, height and orientation: --" + std::string(inputs[i].option.long_name) +
+             " varies");
+    }
+  }
+  if (std::optional<std::string> why = CheckGroundTogether(plan.lists)) Refuse(*why);
+  {
+    std::vector<std::string> texts(plan.lists.size());
+    std::vector<const std::string*> first(plan.lists.size());
+    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
+      texts[i] = plan.lists[i].Text(0);
+      first[i] = &texts[i];
+    }
+    r.ground = GroundOfTexts(first);
+  }
   if (!given.inputs[kDiameterInput] && !given.inputs[kSideLengthInput] && !given.inputs[kPerimeterInput]) {
     Refuse("give the loop's size: --diameter, --side-length or --perimeter");
   }
@@ -608,7 +622,9 @@ constexpr std::string_view kDesignHelp =
     "the loops the capacitor tunes fully over every band or the range, within\n"
     "its ratings (--capacitor-rating/--margin, --capacitor-current, the maximum\n"
     "over each band, not its edges) at --power, below self-resonance.\n"
-    "The loop is in free space: a ground is refused here until the search counts it.\n"
+    "Over a ground (--ground or --permittivity with --soil-conductivity, and\n"
+    "--height, --orientation: one of each) every design is evaluated there, its\n"
+    "efficiency the sky's share; each evaluation then costs about a millisecond.\n"
     "\n"
     "  --objective WORD        worst-efficiency (default: the lowest efficiency over\n"
     "                          everything tuned), mean-efficiency, or size (smallest)\n"

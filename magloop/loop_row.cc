@@ -643,32 +643,8 @@ std::optional<std::string> MagloopProgram::Check(std::size_t input, std::string&
   return std::nullopt;
 }
 
-std::optional<std::string> MagloopProgram::CheckTogether(std::span<const cmdline::ValueList> lists) const {
-  // The loop's size: one of three, and the one its shape has.
-  const std::size_t size_inputs[] = {kDiameterInput, kSideLengthInput, kPerimeterInput};
-  bool any = false;
-  for (std::size_t i : size_inputs) any = any || lists[i].Text(0) != kNotGiven;
-  if (!any) return "give the loop's size: --diameter, --side-length or --perimeter";
-  if (lists[kUnitsInput].size() > 1) return "--units takes one of metric or imperial, not a list";
-  imperial_ = lists[kUnitsInput].Text(0) == "imperial";
-  all_columns_.clear();
-  if (imperial_) {
-    const std::span<const Column> base = columns_.empty() ? std::span<const Column>(kResults) : columns_;
-    all_columns_.assign(base.begin(), base.end());
-    all_columns_.insert(all_columns_.end(), std::begin(kImperialResults), std::end(kImperialResults));
-  }
-  if (lists[kConductorInput].Text(0) == kNotGiven && lists[kStripInput].Text(0) == kNotGiven) {
-    return "give the conductor: --conductor (round, or a tube with --wall) or --strip";
-  }
-
-  long long rows = 1;
-  bool nec = false;
-  for (std::size_t i = 0; i < lists.size(); ++i) rows *= static_cast<long long>(lists[i].size());
-  for (std::size_t k = 0; k < lists[kSolverInput].size(); ++k) nec = nec || lists[kSolverInput].Text(k) == "nec2c";
-  if (nec && rows > 1000) {
-    return "--solver nec2c takes at most 1,000 rows; " + std::to_string(rows) + " asked for";
-  }
-
+// The inputs that place a loop over a ground, with the loop's own.
+std::optional<std::string> CheckGroundTogether(std::span<const cmdline::ValueList> lists) {
   // Over a ground the loop needs its height, at least a few conductor
   // radii (the conductor's axis, so the thickest conductor given counts).
   bool over_ground = lists[kPermittivityInput].Text(0) != kNotGiven;
@@ -697,6 +673,36 @@ std::optional<std::string> MagloopProgram::CheckTogether(std::span<const cmdline
       }
     }
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> MagloopProgram::CheckTogether(std::span<const cmdline::ValueList> lists) const {
+  // The loop's size: one of three, and the one its shape has.
+  const std::size_t size_inputs[] = {kDiameterInput, kSideLengthInput, kPerimeterInput};
+  bool any = false;
+  for (std::size_t i : size_inputs) any = any || lists[i].Text(0) != kNotGiven;
+  if (!any) return "give the loop's size: --diameter, --side-length or --perimeter";
+  if (lists[kUnitsInput].size() > 1) return "--units takes one of metric or imperial, not a list";
+  imperial_ = lists[kUnitsInput].Text(0) == "imperial";
+  all_columns_.clear();
+  if (imperial_) {
+    const std::span<const Column> base = columns_.empty() ? std::span<const Column>(kResults) : columns_;
+    all_columns_.assign(base.begin(), base.end());
+    all_columns_.insert(all_columns_.end(), std::begin(kImperialResults), std::end(kImperialResults));
+  }
+  if (lists[kConductorInput].Text(0) == kNotGiven && lists[kStripInput].Text(0) == kNotGiven) {
+    return "give the conductor: --conductor (round, or a tube with --wall) or --strip";
+  }
+
+  long long rows = 1;
+  bool nec = false;
+  for (std::size_t i = 0; i < lists.size(); ++i) rows *= static_cast<long long>(lists[i].size());
+  for (std::size_t k = 0; k < lists[kSolverInput].size(); ++k) nec = nec || lists[kSolverInput].Text(k) == "nec2c";
+  if (nec && rows > 1000) {
+    return "--solver nec2c takes at most 1,000 rows; " + std::to_string(rows) + " asked for";
+  }
+
+  if (std::optional<std::string> why = CheckGroundTogether(lists)) return why;
 
   // Every combination of the geometry's inputs, each checked as one loop.
   const std::size_t geometry[] = {kShapeInput,     kSidesInput,     kDiameterInput, kSideLengthInput,

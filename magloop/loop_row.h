@@ -106,5 +106,9 @@ std::string CheckLoopOfTexts(std::span<const std::string* const> texts, Loop& lo
 
 // Where that loop stands and over what ground (free space by default).
 GroundSetting GroundOfTexts(std::span<const std::string* const> texts);
+// The checks of the inputs that place the loop over a ground, every value
+// with every other (its height given, the height against each conductor,
+// what the ground model takes): the reason for refusing, or nothing.
+std::optional<std::string> CheckGroundTogether(std::span<const cmdline::ValueList> lists);
 
 }  // namespace magloop

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/tests/run_capture.h"
 #include "magloop/design_output.h"
 #include "magloop/loop_row.h"
 #include "magloop/materials.h"
@@ -307,6 +309,42 @@ TEST(DesignSearch, RefusedCombinationsAreCounted) {
   EXPECT_TRUE(doc["designs"][1]["bands"][0]["peak_voltage_v"].is_null());
 }
 
+// Over a ground every design is the loop standing there: its figures on
+// a band are the program's own rows over that ground at the band's
+// samples (the lowest efficiency, the highest voltage), not those of free
+// space, and the ground moves the ranking's figures.
+TEST(DesignSearch, OverAGroundTheDesignsAreTheRowsThere) {
+  const std::vector<std::string> loop = {"-P", "2:4:0.5", "-d", "15,22"};
+  std::vector<std::string> args = {"--design", "--tune-range", "7:7.3", "--capacitor", "10:300", "--top", "1",
+                                   "--format", "json"};
+  args.insert(args.end(), loop.begin(), loop.end());
+  const Captured free = RunSearch(args);
+  args.insert(args.end(), {"--ground", "average", "--height", "1"});
+  const Captured grounded = RunSearch(args);
+  ASSERT_EQ(grounded.code, 0) << grounded.err;
+  const auto best = nlohmann::json::parse(grounded.out)["designs"][0];
+  const auto band = best["bands"][0];
+  const std::string perimeter = best["inputs"]["perimeter_m"], conductor = best["inputs"]["conductor_mm"];
+
+  MagloopProgram program;
+  const cmdline::testing::Captured rows = cmdline::testing::Capture(
+      program, {"-P", perimeter, "-d", conductor, "--ground", "average", "--height", "1", "-f", "7:7.3:0.075",
+                "--format", "json"});
+  ASSERT_EQ(rows.code, 0) << rows.err;
+  double least_efficiency = 1e9, most_voltage = 0;
+  const auto document = nlohmann::json::parse(rows.out);
+  for (const auto& row : document["rows"]) {
+    least_efficiency = std::min(least_efficiency, row["results"]["efficiency_percent"]["value"].get<double>());
+    most_voltage = std::max(most_voltage, row["results"]["peak_voltage_v"]["value"].get<double>());
+  }
+  // The design's figures are written to 4 digits.
+  EXPECT_NEAR(band["efficiency_percent"].get<double>(), least_efficiency, 5e-4 * least_efficiency);
+  // The band's maximum is refined between the samples: theirs or a little more.
+  EXPECT_NEAR(band["peak_voltage_v"].get<double>(), most_voltage, 1e-3 * most_voltage);
+  const auto free_best = nlohmann::json::parse(free.out)["designs"][0];
+  EXPECT_LT(band["efficiency_percent"].get<double>(), 0.8 * free_best["bands"][0]["efficiency_percent"].get<double>());
+}
+
 TEST(DesignSearch, UsageErrors) {
   const struct {
     std::vector<std::string> args;
@@ -323,12 +361,18 @@ TEST(DesignSearch, UsageErrors) {
       {{"--design", "--bands", "40m", "--capacitor", "10:300", "--shape", "circle,octagon", "--diameter", "1", "-d", "22"},
        "--diameter is a circle's"},
       {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--jobs", "0"}, "1 to 1024"},
-      // A ground would be named in the designs without counting in them.
-      {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--ground", "average",
+      // One place for every design, and the loop's checks over it.
+      {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--ground", "average,dry",
         "--height", "1"},
-       "searches the loop in free space"},
-      {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--height", "1"},
-       "searches the loop in free space"},
+       "--design takes one ground, height and orientation: --ground varies"},
+      {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--ground", "average",
+        "--height", "1,2"},
+       "--height varies"},
+      {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--ground", "average",
+        "--height", "0.01"},
+       "5 conductor radii"},
+      {{"--design", "--bands", "40m", "--capacitor", "10:300", "-P", "3", "-d", "22", "--ground", "average"},
+       "give --height"},
   };
   for (const auto& c : cases) {
     const Captured r = RunSearch(c.args);

@@ -678,21 +678,31 @@ std::optional<std::string> MagloopProgram::CheckTogether(std::span<const cmdline
   if (over_ground && lists[kHeightInput].Text(0) == kNotGiven) {
     return "give --height: the loop's height over the ground";
   }
-  // The ground model takes one turn of round conductor.
-  if (over_ground) {
-    for (std::size_t k = 0; k < lists[kTurnsInput].size(); ++k) {
-      if (lists[kTurnsInput].Text(k) != "1") return "over a ground this model takes a single turn (--turns 1)";
-    }
-    if (lists[kStripInput].Text(0) != kNotGiven) {
-      return "over a ground this model takes a round conductor: give --conductor, not --strip";
-    }
-  }
   if (lists[kHeightInput].Text(0) != kNotGiven && lists[kConductorInput].Text(0) != kNotGiven) {
     for (std::size_t h = 0; h < lists[kHeightInput].size(); ++h) {
       for (std::size_t c = 0; c < lists[kConductorInput].size(); ++c) {
         const std::string& height = lists[kHeightInput].Text(h);
         if (auto why = CheckHeight(*Number(height), ConductorM(lists[kConductorInput].Text(c)))) {
           return "--height " + height + ": " + *why;
+        }
+      }
+    }
+  }
+  // A strip's height in radii of its equivalent round wire, as the ground
+  // module sees it.
+  if (lists[kHeightInput].Text(0) != kNotGiven && lists[kStripInput].Text(0) != kNotGiven) {
+    for (std::size_t h = 0; h < lists[kHeightInput].size(); ++h) {
+      for (std::size_t c = 0; c < lists[kStripInput].size(); ++c) {
+        const std::string& height = lists[kHeightInput].Text(h);
+        const auto strip = StripMm(lists[kStripInput].Text(c));
+        if (!strip || !(strip->second <= strip->first)) continue;  // the strip's own check says why
+        Loop flat;
+        flat.strip_width_m = strip->first * 1e-3;
+        flat.strip_thickness_m = strip->second * 1e-3;
+        const double radius = FieldRadiusM(flat);
+        if (auto why = CheckHeight(*Number(height), 2 * radius)) {
+          return "--height " + height + ": " + *why + " (a strip's radius is that of its equivalent round wire, " +
+                 cmdline::SignificantText(cmdline::PlainText(radius * 1e3), 3) + " mm)";
         }
       }
     }
@@ -810,7 +820,7 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   if (over_ground) {
     GroundShares shares;
     if (*texts[kSolverInput] == "nec2c") {
-      NecGroundAnswer nec = RunGroundNec(GroundLoopOf(loop, setting, f));
+      NecGroundAnswer nec = RunGroundNec(loop, setting, f);
       if (!nec.error.empty()) {
         row.outcome = cmdline::Outcome::kFault;
         row.message = nec.error;

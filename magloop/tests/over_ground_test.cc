@@ -271,7 +271,6 @@ TEST(MagloopOverGround, BadGroundInputIsOneLine) {
       {{"--ground", "dry", "--permittivity", "5", "--soil-conductivity", "0", "--height", "1"},
        "--ground and --permittivity: give one of them"},
       {{"--orientation", "sideways"}, "--orientation 'sideways': give vertical or horizontal"},
-      {{"--ground", "average", "--height", "1", "--turns", "1,2"}, "over a ground this model takes a single turn"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--diameter", "1", "-d", "22", "-f", "7.1"};
@@ -282,11 +281,31 @@ TEST(MagloopOverGround, BadGroundInputIsOneLine) {
     EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
     EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;
   }
-  // A strip over a ground: the ground model's conductor is round.
-  Captured strip = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "--strip", "20x2", "-f", "7.1", "--ground", "dry",
-                                              "--height", "1"});
-  EXPECT_EQ(strip.code, 2);
-  EXPECT_NE(strip.err.find("over a ground this model takes a round conductor"), std::string::npos) << strip.err;
+  // A strip's height counts in radii of its equivalent round wire (20 x 2
+  // mm: 5.95 mm, so 0.0298 m), the thickest strip of a list deciding.
+  struct StripCase {
+    const char* strip;
+    const char* height;
+    const char* says;  // nothing: accepted
+  };
+  const StripCase strips[] = {
+      {"20x2", "0.03", nullptr},
+      {"20x2", "0.029",
+       "--height 0.029: below 0.0297645 m, 5 conductor radii: closer to the ground the conductor is no longer a "
+       "thin wire beside its image (a strip's radius is that of its equivalent round wire, 5.95 mm)"},
+      {"10x1,20x2", "0.029", "--height 0.029: below 0.0297645 m, 5 conductor radii"},
+  };
+  for (const StripCase& c : strips) {
+    Captured got = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "--strip", c.strip, "-f", "7.1", "--ground", "dry",
+                                              "--height", c.height, "--format", "csv"});
+    if (!c.says) {
+      EXPECT_EQ(got.code, 0) << got.err;
+      continue;
+    }
+    EXPECT_EQ(got.code, 2) << c.says;
+    EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;
+  }
 }
 
 }  // namespace

@@ -157,11 +157,29 @@ std::string GroundNecDeck(const Loop& loop, const GroundSetting& setting, const 
   // A horizontal loop's gap towards +x, as for one turn; over a
   // homogeneous ground its azimuth does not matter.
   if (!vertical) drawn.capacitor_at = CapacitorPlace::kSide;
-  const NecHelix helix = HelixWires(drawn, segments);
+  NecHelix helix = HelixWires(drawn, segments);
   // The winding's lowest point in the loop's plane, its length along the axis.
   double lowest = 1e300;
-  for (std::size_t i = 0; i + helix.lead_wires < helix.wires.size(); ++i) {
-    lowest = std::min({lowest, helix.wires[i].z1, helix.wires[i].z2});
+  const std::size_t winding = helix.wires.size() - helix.lead_wires;
+  for (std::size_t i = 0; i < winding; ++i) lowest = std::min({lowest, helix.wires[i].z1, helix.wires[i].z2});
+  // A vertical winding's lead stands out below it when the gap is at the
+  // bottom, and from a low winding into the soil: there it goes inwards
+  // instead, by as much, the winding's own points where it joins kept.
+  bool lead_inwards = false;
+  if (vertical) {
+    for (std::size_t i = winding; i < helix.wires.size(); ++i) {
+      lead_inwards = lead_inwards || std::min(helix.wires[i].z1, helix.wires[i].z2) < lowest - 1e-9;
+    }
+  }
+  if (lead_inwards) {
+    NecWire& out = helix.wires[winding];
+    NecWire& back = helix.wires[winding + 1];
+    NecWire& in = helix.wires[winding + 2];
+    const double dx = out.x2 - out.x1, dz = out.z2 - out.z1;
+    out.x2 -= 2 * dx, out.z2 -= 2 * dz;
+    back.x1 = out.x2, back.z1 = out.z2;
+    back.x2 -= 2 * dx, back.z2 -= 2 * dz;
+    in.x1 = back.x2, in.z1 = back.z2;
   }
   const double length = loop.turns * PitchM(loop);
   // The helix's (x, y, z), y along the axis, placed over the ground:
@@ -187,7 +205,7 @@ std::string GroundNecDeck(const Loop& loop, const GroundSetting& setting, const 
   deck << "CM " << loop.turns << " turns at a pitch of " << PitchM(loop) * 1e3 << " mm, " << helix.per_turn
        << " segments a turn\n";
   deck << "CM joining lead: the last " << helix.lead_wires << " wires, " << helix.lead_offset_m * 1e3
-       << " mm out\n";
+       << (lead_inwards ? " mm in (out would be below the winding)\n" : " mm out\n");
   deck << "CE\n";
   int tag = 1;
   for (const NecWire& w : helix.wires) {

@@ -184,6 +184,14 @@ TEST(MagloopOverGround, Nec2cAsTheSolverOverTheGround) {
       {{"--shape", "square", "-P", "3", "-d", "20", "-f", "7.1", "--ground", "average", "--height", "1",
         "--orientation", "horizontal"},
        0.15, 0.15, 0.10},
+      // Two turns, a row of nec_ground_turns_test.cc's table where NEC
+      // passes its checks of itself. (A strip's row is not for this test:
+      // NEC's conductor loss is a round wire's, which moves its efficiency
+      // by a third; the table compares the strip with the model's loss on
+      // both sides.)
+      {{"--diameter", "1", "-d", "10", "--turns", "2", "--pitch", "30", "-f", "7.1", "--ground", "average",
+        "--height", "3"},
+       0.15, 0.15, 0.10},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -235,6 +243,48 @@ TEST(MagloopOverGround, TheDeckCarriesTheGround) {
     }
     EXPECT_EQ(gains, 2u);
   }
+  // Several turns: the helix over the ground, a vertical winding's turns
+  // side by side with their lowest points at the height (its lead, with
+  // the capacitor at the top, above them; at the bottom turned inwards, not
+  // into the soil 30 mm below), a horizontal one rising from the height by
+  // the pitch a turn (its lead back down the axis to it).
+  struct Helix {
+    const char* orientation;
+    const char* place;
+    double height;
+  };
+  for (const Helix h : {Helix{"vertical", "top", 2}, Helix{"horizontal", "top", 2}, Helix{"vertical", "bottom", 0.03}}) {
+    const std::string orientation = h.orientation;
+    Captured helix = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "-d", "10", "--turns", "3", "--pitch", "30", "-f",
+                                                "7.1", "--format", "nec", "--ground", "dry", "--height",
+                                                cmdline::PlainText(h.height), "--orientation", orientation,
+                                                "--capacitor-at", h.place});
+    ASSERT_EQ(helix.code, 0) << helix.err;
+    EXPECT_NE(helix.out.find("\nGN 2 0 0 0 15 0.001\n"), std::string::npos);
+    double low = 1e9, high = -1e9, across_low = 1e9, across_high = -1e9;
+    std::istringstream cards(helix.out);
+    for (std::string line; std::getline(cards, line);) {
+      if (line.rfind("GW", 0) != 0) continue;
+      std::istringstream f(line.substr(2));
+      double tag, n, x1, y1, z1, x2, y2, z2;
+      f >> tag >> n >> x1 >> y1 >> z1 >> x2 >> y2 >> z2;
+      low = std::min({low, z1, z2});
+      high = std::max({high, z1, z2});
+      across_low = std::min({across_low, y1, y2});
+      across_high = std::max({across_high, y1, y2});
+    }
+    EXPECT_NEAR(low, h.height, 1e-6) << orientation << " " << h.place;
+    if (orientation == "horizontal") {
+      EXPECT_NEAR(high, 2 + 3 * 0.03, 1e-6);
+    } else {
+      // Three turns and the lead back along the axis, centred on y = 0.
+      EXPECT_NEAR(across_low, -0.045, 1e-6);
+      EXPECT_NEAR(across_high, 0.045, 1e-6);
+    }
+    NecGroundAnswer answer = RunGroundNecDeck(helix.out, true);
+    EXPECT_EQ(answer.error, "") << orientation;
+  }
+
   // The lowest point is the height asked: the lowest z of every wire.
   Captured deck = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "-d", "22", "-f", "7.1", "--format", "nec", "--ground",
                                              "dry", "--height", "0.75"});

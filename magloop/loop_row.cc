@@ -186,9 +186,11 @@ always uses the model.)roff",
      {"height", 0, "VALUE", "the conductor's axis at the loop's lowest point above the ground, m", {},
       R"roff(\fIm\fR)roff",
       R"roff(Height of the conductor's axis at the loop's lowest point above the
-ground, in metres; needed over a ground. A height below 5 conductor radii
-is refused as a usage error (closer, the conductor is no longer a thin
-wire beside its image): nothing is taken as 0.)roff",
+ground, in metres; needed over a ground (several turns: a vertical loop's
+turns each, a horizontal loop's lowest turn). A height below 5 conductor
+radii (a strip's: those of its equivalent round wire) is refused as a
+usage error (closer, the conductor is no longer a thin wire beside its
+image): nothing is taken as 0.)roff",
       Unit::kMetre},
      kNotGiven},
     {{"orientation", "Plane of loop", "plane", "", 10},
@@ -484,7 +486,9 @@ std::string_view MagloopProgram::Summary() const {
          "sky_radiation_resistance_ohm what reaches the sky; efficiency_percent\n"
          "counts the sky's share alone, free_space_efficiency_percent is the same\n"
          "loop's in free space. A height below 5 conductor radii is refused, not\n"
-         "taken as 0.\n";
+         "taken as 0. Several turns stand as wound (vertical: side by side;\n"
+         "horizontal: stacked up from --height), a strip as the round wire of its\n"
+         "equivalent radius.\n";
 }
 
 std::string_view MagloopProgram::Examples() const {
@@ -501,6 +505,8 @@ std::string_view MagloopProgram::Examples() const {
          "    nec2c -i loop.nec -o loop.out\n"
          "  The same loop 1 m over average soil, vertical and horizontal:\n"
          "    magloop --diameter 1 -d 22 -f 7.1 --ground average --height 1 --orientation vertical,horizontal\n"
+         "  Two turns stacked 3 m over dry soil:\n"
+         "    magloop --diameter 1 -d 10 --turns 2 --pitch 30 -f 3.6 --ground dry --height 3 --orientation horizontal\n"
          "  The band lines over the HF bands of Region 1:\n"
          "    magloop --diameter 1 -d 22 --bands hf --region 1 --summary\n"
          "  The loops a 10-250 pF capacitor tunes over 40 to 20 m (--design --help):\n"

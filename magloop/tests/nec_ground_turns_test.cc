@@ -20,11 +20,12 @@
 // efficiency are printed, not held, and the test fails if the mark no
 // longer matches what NEC does. The sky share is held in every row.
 //
-// What NEC's deck has and the model has not: the joining lead and the
-// helix's rise, which together make a small loop standing on the winding's
-// axis. Beside a vertical winding it adds little; over a horizontal one,
-// which itself sends under a tenth of its free-space power to the sky, it
-// adds to the sky's share (measured here 11 to 13 % above the model's).
+// Over a horizontal winding, which sends under a tenth of its free-space
+// power to the sky, NEC's sky share is 3 to 39 % above the model's (11 and
+// 13 % in the two rows marked for it below; NEC's own share moves by 1.5 %
+// from 36 to 120 segments a turn). The cause was not found: the lead and
+// the helix's rise, which NEC's deck has and the model has not, account
+// for 2-3 % (docs/physics.md, the trials).
 #include <gtest/gtest.h>
 
 #include <algorithm>

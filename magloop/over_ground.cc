@@ -32,6 +32,17 @@ LoopOverGround GroundLoopOf(const Loop& loop, const GroundSetting& setting, doub
 std::variant<GroundShares, GroundFault> ModelGroundShares(const Loop& loop, const GroundSetting& setting,
                                                           double frequency_hz, double free_radiation_ohm) {
   LoopOverGround over = GroundLoopOf(loop, setting, frequency_hz);
+  // The module's current form is held to its limit along the whole
+  // conductor; for several turns that is said as the conductor's length.
+  const double wavelengths = loop.turns * loop.perimeter_m * frequency_hz / kSpeedOfLight;
+  if (loop.turns > 1 && wavelengths > LoopCurrent::kLargestPerimeterWavelengths) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the conductor of %d turns is %.3f wavelengths long: its current is no longer that of a small "
+                  "loop above %.2f",
+                  loop.turns, wavelengths, LoopCurrent::kLargestPerimeterWavelengths);
+    return GroundFault{GroundFault::kOutsideModel, text};
+  }
   GroundResult result = EvaluateGround(over);
   if (const auto* fault = std::get_if<GroundFault>(&result)) return *fault;
   GroundFigures g = std::get<GroundFigures>(result);

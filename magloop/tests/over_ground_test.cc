@@ -159,6 +159,17 @@ TEST(MagloopOverGround, ALoopTheGroundModelDoesNotTakeIsAVerdict) {
   EXPECT_TRUE(row["results"]["efficiency_percent"].is_null());
   EXPECT_TRUE(row["results"]["ground_loss_ohm"].is_null());
   EXPECT_EQ(Row({"--diameter", "1", "-d", "22", "-f", "40"})["outcome"], "results");
+  // Two turns far apart resonate late (21.4 MHz at 300 mm): at 20 MHz the
+  // whole conductor is 0.42 wavelength, beyond the current form, though a
+  // turn is 0.21 and the free-space model still has figures.
+  const std::vector<std::string> wide = {"--diameter", "1", "-d", "10", "--turns", "2", "--pitch", "300", "-f", "20"};
+  std::vector<std::string> args = wide;
+  args.insert(args.end(), {"--ground", "average", "--height", "1"});
+  json turns = Row(args);
+  EXPECT_EQ(turns["outcome"], "too_big");
+  EXPECT_EQ(turns["message"], "the conductor of 2 turns is 0.419 wavelengths long: its current is no longer that of "
+                              "a small loop above 0.40");
+  EXPECT_EQ(Row(wide)["outcome"], "results");
 }
 
 // nec2c over the ground against this program's model of the same loop, on

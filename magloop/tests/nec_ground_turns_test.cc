@@ -192,6 +192,10 @@ TEST_P(NecGroundTurnsTable, GroundLossSkyAndEfficiencyAgree) {
   const double image_r = image[0].sky_radiation_resistance_ohm + image[0].ground_loss_ohm;
   const double sommerfeld_r = sommerfeld[0].sky_radiation_resistance_ohm + sommerfeld[0].ground_loss_ohm;
   const double floor = std::abs(sommerfeld_r - image_r) / std::abs(theirs.ground_loss_ohm);
+  // NEC's own budget over the perfect ground, printed beside the checks:
+  // what its split leaves in a ground that takes nothing, as a share of its
+  // sky (its far field against its input resistance).
+  const double budget = image[0].ground_loss_ohm / image[0].sky_radiation_resistance_ohm;
   // (c) segmentation: 36 segments a turn against the default.
   const auto coarse = NecShares(loop, setting, {f}, 36);
   ASSERT_EQ(coarse.size(), 1u);
@@ -205,11 +209,11 @@ TEST_P(NecGroundTurnsTable, GroundLossSkyAndEfficiencyAgree) {
       (theirs.sky_radiation_resistance_ohm + theirs.ground_loss_ohm + ours.conductor_ohm);
 
   std::printf(
-      "| %s | %.3f | %.3f | %.4g | %.4g | %.3f | %.4g | %.4g | %.3f | %.3g | %.3g | %.3f | %.2f | %.2f | %.2f | %s |\n",
+      "| %s | %.3f | %.3f | %.4g | %.4g | %.3f | %.4g | %.4g | %.3f | %.3g | %.3g | %.3f | %.2f | %.2f | %.2f | %+.3f | %s |\n",
       c.name, wavelengths, f / model.SelfResonanceHz(), ours.ground_loss_ohm, theirs.ground_loss_ohm,
       theirs.ground_loss_ohm / ours.ground_loss_ohm, ours.sky_ohm, theirs.sky_radiation_resistance_ohm,
       theirs.sky_radiation_resistance_ohm / ours.sky_ohm, 100 * efficiency, 100 * nec_efficiency,
-      nec_efficiency / efficiency, wobble, floor, segmentation, unsure ? "yes" : "");
+      nec_efficiency / efficiency, wobble, floor, segmentation, budget, unsure ? "yes" : "");
 
   EXPECT_EQ(unsure, c.nec_unsure) << "NEC's ground loss: wobble " << wobble << ", floor " << floor
                                   << ", segmentation " << segmentation;

@@ -46,7 +46,11 @@ std::variant<GroundShares, GroundFault> ModelGroundShares(const Loop& loop, cons
   GroundResult result = EvaluateGround(over);
   if (const auto* fault = std::get_if<GroundFault>(&result)) return *fault;
   GroundFigures g = std::get<GroundFigures>(result);
-  if (over.turns > 1) {
+  // A vertical winding with its gap at the top or bottom is its own image
+  // turned half a turn about the vertical: its sky over half the azimuths
+  // is already the whole hemisphere's.
+  const bool symmetric = over.plane == LoopPlane::kVertical && over.capacitor != CapacitorPlace::kSide;
+  if (over.turns > 1 && !symmetric) {
     over.mirrored = true;
     GroundResult image = EvaluateGround(over);
     if (const auto* fault = std::get_if<GroundFault>(&image)) return *fault;

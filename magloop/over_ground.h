@@ -53,7 +53,9 @@ LoopOverGround GroundLoopOf(const Loop& loop, const GroundSetting& setting, doub
 // model's (`free_radiation_ohm`): the ground module's current is the small
 // loop's, the model's the full solution's, and the ratio is what the
 // ground changes. Several turns: the sky's share the mean of the winding's
-// and its mirror image's (LoopOverGround::mirrored). A fault when an
+// and its mirror image's (LoopOverGround::mirrored), but for a vertical
+// winding with the capacitor at the top or bottom, which is symmetric
+// enough for the half azimuths as it is. A fault when an
 // integral did not converge or the loop is outside the ground module's
 // range.
 std::variant<GroundShares, GroundFault> ModelGroundShares(const Loop& loop, const GroundSetting& setting,

@@ -119,7 +119,8 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
 
   // The direction of the gap from the centre, in the loop's plane (u along
   // the ground, v up for a vertical loop); a horizontal loop has its gap
-  // on the x axis, which keeps it symmetric about the x-z plane.
+  // on the x axis, which keeps one turn symmetric about the x-z plane (a
+  // winding is not: see LoopOverGround::mirrored).
   double du = 1, dv = 0;
   if (vertical && loop.capacitor == CapacitorPlace::kTop) du = 0, dv = 1;
   if (vertical && loop.capacitor == CapacitorPlace::kBottom) du = 0, dv = -1;

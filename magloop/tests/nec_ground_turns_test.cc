@@ -54,7 +54,7 @@ constexpr auto H = LoopPlane::kHorizontal;
 
 struct Case {
   const char* name;
-  double diameter_m;
+  double diameter_m;    // a circle's; a square's side when `square`
   int turns;
   double pitch_mm;      // 0 for one turn
   double strip_w_mm;    // 0: 10 mm round copper; else a strip W x 2 mm
@@ -66,12 +66,14 @@ struct Case {
   // Above 0: the model's sky share (and so its efficiency) is off NEC's by
   // more than the tolerance, held to this instead (see above).
   double model_off_within = 0;
+  bool square = false;
 };
 
 // Circles of 10 mm copper at a pitch of 3 diameters (NEC settled there in
 // free space; at 2 it is not, multiturn_nec_test.cc), 2 and 3 turns, each
 // at most 0.6 of the model's self-resonance: 2 turns on 1 m 13.7 MHz, 3
-// turns 8.8, 2 turns on 0.5 m 26, 3 on 0.5 m 17. The strips are drawn in
+// turns 8.8, 2 turns on 0.5 m 26, 3 on 0.5 m 17; two squares of 0.8 m
+// side (14.0 MHz), the polygon's helix. The strips are drawn in
 // NEC as the round wire of their equivalent radius, the same the ground
 // module takes: the comparison checks the turns and the deck, not the
 // radius (StripShares in over_ground_test.cc checks that the shares
@@ -89,14 +91,16 @@ const Case kCases[] = {
     {"3t 1m v 3m 3.6 dry", 1, 3, 30, 0, V, 3, 3.6, "dry", false},
     {"3t 0.5m v 3m 10.1 avg", 0.5, 3, 30, 0, V, 3, 10.1, "average", false},
     {"3t 0.5m h 1m 7.1 dry", 0.5, 3, 30, 0, H, 1, 7.1, "dry", true, 0.45},
+    {"2sq 0.8m v 3m 7.1 avg", 0.8, 2, 30, 0, V, 3, 7.1, "average", false, 0, true},
+    {"2sq 0.8m h 3m 7.1 avg", 0.8, 2, 30, 0, H, 3, 7.1, "average", false, 0, true},
     {"strip 30x2 1t 1m v 3m 7.1 avg", 1, 1, 0, 30, V, 3, 7.1, "average", false},
     {"strip 20x2 2t 1m v 3m 3.6 avg", 1, 2, 0, 20, V, 3, 3.6, "average", false},
 };
 
 Loop LoopOf(const Case& c) {
   Loop loop;
-  loop.sides = 0;
-  loop.perimeter_m = kPi * c.diameter_m;
+  loop.sides = c.square ? 4 : 0;
+  loop.perimeter_m = c.square ? 4 * c.diameter_m : kPi * c.diameter_m;
   loop.conductor_diameter_m = 0.01;
   loop.conductivity_s_per_m = 5.8e7;
   loop.turns = c.turns;

@@ -130,8 +130,7 @@ int WriteDeck(MagloopProgram& program, std::span<const char* const> args, std::F
   } else {
     // Over a ground: the perfectly conducting loop whose input resistance
     // and average gain over the sky split into sky and ground shares.
-    deck.text = GroundNecDeck(GroundLoopOf(request.loop, request.ground, request.frequencies_hz.front()),
-                              request.frequencies_hz);
+    deck.text = GroundNecDeck(request.loop, request.ground, request.frequencies_hz);
   }
   for (const std::string& w : deck.warnings) std::fprintf(err, "%s: warning: %s\n", name.c_str(), w.c_str());
   errno = 0;

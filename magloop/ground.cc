@@ -125,20 +125,25 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
   k0_ = omega_ / kLightSpeed;
   const bool vertical = loop.plane == LoopPlane::kVertical;
   const int n = loop.shape.sides;
-  perimeter_m_ = n == 0 ? kPi * loop.shape.size_m : loop.shape.size_m;
+  const int turns = std::max(1, loop.turns);
+  const double turn_m = n == 0 ? kPi * loop.shape.size_m : loop.shape.size_m;
+  // The whole conductor: its length in wavelengths is what the current
+  // form's limit (Resistances) is held to.
+  perimeter_m_ = turns * turn_m;
   const double wavelength = 2 * kPi / k0_;
   const double longest = std::min(wavelength / 10, loop.height_m / 4);
-  int elements = std::max(minimum_elements, static_cast<int>(std::ceil(perimeter_m_ / longest)));
+  int elements = std::max(minimum_elements, static_cast<int>(std::ceil(turn_m / longest)));
 
   // The direction of the gap from the centre, in the loop's plane (u along
   // the ground, v up for a vertical loop); a horizontal loop has its gap
-  // on the x axis, which keeps it symmetric about the x-z plane.
+  // on the x axis, which keeps one turn symmetric about the x-z plane (a
+  // winding is not: see LoopOverGround::mirrored).
   double du = 1, dv = 0;
   if (vertical && loop.capacitor == CapacitorPlace::kTop) du = 0, dv = 1;
   if (vertical && loop.capacitor == CapacitorPlace::kBottom) du = 0, dv = -1;
 
-  // The outline as elements in the loop's plane: midpoints (u, v), the
-  // distance s along the outline from the gap, the tangent (tu, tv).
+  // One turn's outline as elements in the loop's plane: midpoints (u, v),
+  // the distance s along the outline from the gap, the tangent (tu, tv).
   std::vector<double> u, v, s, tu, tv;
   double centre_v = 0;
   if (n == 0) {
@@ -146,7 +151,7 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
     centre_v = vertical ? loop.height_m + b : 0;
     const double gap = std::atan2(dv, du);
     for (int i = 0; i < elements; ++i) {
-      const double si = (i + 0.5) * perimeter_m_ / elements;
+      const double si = (i + 0.5) * turn_m / elements;
       const double psi = gap + si / b;
       u.push_back(b * std::cos(psi));
       v.push_back(centre_v + b * std::sin(psi));
@@ -155,7 +160,7 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
       tv.push_back(std::cos(psi));
     }
   } else {
-    const double a = perimeter_m_ / n;
+    const double a = turn_m / n;
     const double circumradius = a / (2 * std::sin(kPi / n));
     const double apothem = a / (2 * std::tan(kPi / n));
     // Vertical: standing on side 0; horizontal: side 0 faces +x.
@@ -175,7 +180,7 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
         const double f = (j + 0.5) / per_side;
         u.push_back(u0 + f * (u1 - u0));
         v.push_back(centre_v + v0 + f * (v1 - v0));
-        s.push_back(std::fmod(a * (side + f) - gap_s + perimeter_m_, perimeter_m_));
+        s.push_back(std::fmod(a * (side + f) - gap_s + turn_m, turn_m));
         tu.push_back((u1 - u0) / a);
         tv.push_back((v1 - v0) / a);
       }
@@ -183,29 +188,38 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
   }
 
   // The current of a short-circuited line fed at the gap, unit current
-  // through the gap (see the header).
-  const double ds = perimeter_m_ / elements;
+  // through the gap (see the header), along the whole conductor: turn t
+  // holds s from t times the perimeter on.
+  const double ds = turn_m / elements;
   const double gap_current = std::cos(k0_ * perimeter_m_ / 2);
+  const double mirror = loop.mirrored ? -1 : 1;
   lowest_m_ = 1e300;
-  for (int i = 0; i < elements; ++i) {
-    const double current = std::cos(k0_ * (s[i] - perimeter_m_ / 2)) / gap_current;
-    // The line charge's share, dI/ds ds (times j / omega): the gap holds
-    // none, the current running on through the capacitor.
-    charge_.push_back(-k0_ * std::sin(k0_ * (s[i] - perimeter_m_ / 2)) / gap_current * ds);
-    x_.push_back(u[i]);
-    wx_.push_back(current * ds * tu[i]);
-    if (vertical) {
-      y_.push_back(0);
-      z_.push_back(v[i]);
-      wy_.push_back(0);
-      wz_.push_back(current * ds * tv[i]);
-    } else {
-      y_.push_back(v[i]);
-      z_.push_back(loop.height_m);
-      wy_.push_back(current * ds * tv[i]);
-      wz_.push_back(0);
+  for (int t = 0; t < turns; ++t) {
+    // Along the axis: y for a vertical loop, centred on y = 0; up for a
+    // horizontal one.
+    const double offset = vertical ? (t - (turns - 1) / 2.0) * loop.pitch_m : t * loop.pitch_m;
+    for (int i = 0; i < elements; ++i) {
+      const double along = t * turn_m + s[i];
+      const double current = std::cos(k0_ * (along - perimeter_m_ / 2)) / gap_current;
+      // The line charge's share, dI/ds ds (times j / omega): the gap holds
+      // none, the current running on through the capacitor (and, between
+      // the turns of a winding, through its lead, which holds none either).
+      charge_.push_back(-k0_ * std::sin(k0_ * (along - perimeter_m_ / 2)) / gap_current * ds);
+      x_.push_back(u[i]);
+      wx_.push_back(current * ds * tu[i]);
+      if (vertical) {
+        y_.push_back(mirror * offset);
+        z_.push_back(v[i]);
+        wy_.push_back(0);
+        wz_.push_back(current * ds * tv[i]);
+      } else {
+        y_.push_back(mirror * v[i]);
+        z_.push_back(loop.height_m + offset);
+        wy_.push_back(mirror * current * ds * tv[i]);
+        wz_.push_back(0);
+      }
+      lowest_m_ = std::min(lowest_m_, z_.back());
     }
-    lowest_m_ = std::min(lowest_m_, z_.back());
   }
   BuildPairs();
 }

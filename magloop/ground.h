@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A small single-turn loop over the ground: how much of its power the
-// ground absorbs and how much reaches the sky, and where it goes.
+// A small loop over the ground: how much of its power the ground absorbs
+// and how much reaches the sky, and where it goes.
 //
 // The loop carries the standing-wave current of a short-circuited line fed
 // at its gap, I(s) = I cos(k (s - L/2)) / cos(k L / 2), s the distance along
-// the conductor from the gap, L the perimeter, k the free-space wavenumber;
+// the conductor from the gap, L the conductor's length (the perimeter times
+// the turns), k the free-space wavenumber;
 // I is the current through the capacitor, to which every resistance here is
 // referred. That current holds the loop's magnetic dipole and, through its
 // unevenness, the electric dipole across the gap; its whole extent is kept,
@@ -40,9 +41,12 @@ enum class LoopPlane { kVertical, kHorizontal };
 
 // A circle (sides == 0) by its diameter, or a regular polygon of `sides`
 // sides (at least 3) by its perimeter, standing on a side when vertical.
+// The conductor is seen as a thin round wire of that diameter: only the
+// minimum height depends on it (a strip enters as twice its equivalent
+// radius).
 struct LoopShape {
   int sides = 0;
-  double size_m = 1;  // the circle's diameter or the polygon's perimeter
+  double size_m = 1;  // the circle's diameter or the polygon's perimeter (a turn's)
   double conductor_diameter_m = 0.02;
 };
 
@@ -53,6 +57,21 @@ struct LoopOverGround {
   CapacitorPlace capacitor = CapacitorPlace::kTop;
   double frequency_hz = 7.1e6;
   Ground ground;
+  // Several turns in series, each displaced from the one before by the
+  // pitch along the loop's axis: a vertical loop's side by side (centred on
+  // the plane y = 0, each with its lowest point at the height), a
+  // horizontal loop's stacked upwards (the lowest turn at the height). The
+  // current runs through them as one conductor of turns times the
+  // perimeter, its gap where the first turn starts and the last ends, the
+  // standing wave above along the whole conductor (docs/physics.md: why
+  // that form and not a slower wave).
+  int turns = 1;
+  double pitch_m = 0;
+  // The loop's mirror image in the plane y = 0 (several turns wound the
+  // other way; one turn is its own image). Over the ground both have the
+  // same figures; the sky's integral over half the azimuths, which holds
+  // for one turn by its symmetry, needs the mean of the two for several.
+  bool mirrored = false;
 };
 
 // The resistances of one loop, referred to the capacitor's current.

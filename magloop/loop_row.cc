@@ -186,9 +186,11 @@ always uses the model.)roff",
      {"height", 0, "VALUE", "the conductor's axis at the loop's lowest point above the ground, m", {},
       R"roff(\fIm\fR)roff",
       R"roff(Height of the conductor's axis at the loop's lowest point above the
-ground, in metres; needed over a ground. A height below 5 conductor radii
-is refused as a usage error (closer, the conductor is no longer a thin
-wire beside its image): nothing is taken as 0.)roff",
+ground, in metres; needed over a ground (several turns: a vertical loop's
+turns each, a horizontal loop's lowest turn). A height below 5 conductor
+radii (a strip's: those of its equivalent round wire) is refused as a
+usage error (closer, the conductor is no longer a thin wire beside its
+image): nothing is taken as 0.)roff",
       Unit::kMetre},
      kNotGiven},
     {{"orientation", "Plane of loop", "plane", "", 10},
@@ -484,7 +486,9 @@ std::string_view MagloopProgram::Summary() const {
          "sky_radiation_resistance_ohm what reaches the sky; efficiency_percent\n"
          "counts the sky's share alone, free_space_efficiency_percent is the same\n"
          "loop's in free space. A height below 5 conductor radii is refused, not\n"
-         "taken as 0.\n";
+         "taken as 0. Several turns stand as wound (vertical: side by side;\n"
+         "horizontal: stacked up from --height), a strip as the round wire of its\n"
+         "equivalent radius.\n";
 }
 
 std::string_view MagloopProgram::Examples() const {
@@ -501,6 +505,8 @@ std::string_view MagloopProgram::Examples() const {
          "    nec2c -i loop.nec -o loop.out\n"
          "  The same loop 1 m over average soil, vertical and horizontal:\n"
          "    magloop --diameter 1 -d 22 -f 7.1 --ground average --height 1 --orientation vertical,horizontal\n"
+         "  Two turns stacked 3 m over dry soil:\n"
+         "    magloop --diameter 1 -d 10 --turns 2 --pitch 30 -f 3.6 --ground dry --height 3 --orientation horizontal\n"
          "  The band lines over the HF bands of Region 1:\n"
          "    magloop --diameter 1 -d 22 --bands hf --region 1 --summary\n"
          "  The loops a 10-250 pF capacitor tunes over 40 to 20 m (--design --help):\n"
@@ -654,21 +660,31 @@ std::optional<std::string> CheckGroundTogether(std::span<const cmdline::ValueLis
   if (over_ground && lists[kHeightInput].Text(0) == kNotGiven) {
     return "give --height: the loop's height over the ground";
   }
-  // The ground model takes one turn of round conductor.
-  if (over_ground) {
-    for (std::size_t k = 0; k < lists[kTurnsInput].size(); ++k) {
-      if (lists[kTurnsInput].Text(k) != "1") return "over a ground this model takes a single turn (--turns 1)";
-    }
-    if (lists[kStripInput].Text(0) != kNotGiven) {
-      return "over a ground this model takes a round conductor: give --conductor, not --strip";
-    }
-  }
   if (lists[kHeightInput].Text(0) != kNotGiven && lists[kConductorInput].Text(0) != kNotGiven) {
     for (std::size_t h = 0; h < lists[kHeightInput].size(); ++h) {
       for (std::size_t c = 0; c < lists[kConductorInput].size(); ++c) {
         const std::string& height = lists[kHeightInput].Text(h);
         if (auto why = CheckHeight(*Number(height), ConductorM(lists[kConductorInput].Text(c)))) {
           return "--height " + height + ": " + *why;
+        }
+      }
+    }
+  }
+  // A strip's height in radii of its equivalent round wire, as the ground
+  // module sees it.
+  if (lists[kHeightInput].Text(0) != kNotGiven && lists[kStripInput].Text(0) != kNotGiven) {
+    for (std::size_t h = 0; h < lists[kHeightInput].size(); ++h) {
+      for (std::size_t c = 0; c < lists[kStripInput].size(); ++c) {
+        const std::string& height = lists[kHeightInput].Text(h);
+        const auto strip = StripMm(lists[kStripInput].Text(c));
+        if (!strip || !(strip->second <= strip->first)) continue;  // the strip's own check says why
+        Loop flat;
+        flat.strip_width_m = strip->first * 1e-3;
+        flat.strip_thickness_m = strip->second * 1e-3;
+        const double radius = FieldRadiusM(flat);
+        if (auto why = CheckHeight(*Number(height), 2 * radius)) {
+          return "--height " + height + ": " + *why + " (a strip's radius is that of its equivalent round wire, " +
+                 cmdline::SignificantText(cmdline::PlainText(radius * 1e3), 3) + " mm)";
         }
       }
     }
@@ -818,7 +834,7 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   if (over_ground) {
     GroundShares shares;
     if (*texts[kSolverInput] == "nec2c") {
-      NecGroundAnswer nec = RunGroundNec(GroundLoopOf(loop, setting, f));
+      NecGroundAnswer nec = RunGroundNec(loop, setting, f);
       if (!nec.error.empty()) {
         row.outcome = cmdline::Outcome::kFault;
         row.message = nec.error;

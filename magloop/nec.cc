@@ -258,6 +258,19 @@ const char* PlaceText(CapacitorPlace place) {
 
 }  // namespace
 
+NecHelix HelixWires(const Loop& loop, int segments) {
+  NecHelix helix;
+  helix.radius_m = FieldRadiusM(loop);
+  helix.lead_offset_m = LeadOffsetM(loop);
+  const std::vector<Piece> pieces =
+      HelixPieces(loop, segments > 0 ? segments : DefaultSegments(loop), PlaceAngle(loop.capacitor_at), helix.radius_m,
+                  &helix.source, &helix.per_turn);
+  for (const Piece& p : pieces) {
+    helix.wires.push_back({p.from.x, p.from.y, p.from.z, p.to.x, p.to.y, p.to.z, p.segments});
+  }
+  return helix;
+}
+
 NecDeck WriteNecDeck(const Loop& loop, const std::vector<double>& frequencies_hz, const NecDeckOptions& options) {
   NecDeck deck;
   // A strip as the round wire of its equivalent radius (the same field

@@ -45,6 +45,28 @@ struct NecDeck {
 NecDeck WriteNecDeck(const Loop& loop, const std::vector<double>& frequencies_hz,
                      const NecDeckOptions& options = {});
 
+// The winding of several turns as the deck draws it (the helix with its
+// joining lead, in free space: the loop's plane x-z about the origin, its
+// axis y, the winding rising from y = 0 by the pitch a turn), each
+// straight wire with its segments; `source` the wire of the gap (from 0),
+// `radius_m` the wire's (a strip's equivalent radius). For a deck of the
+// same winding elsewhere (over the ground).
+struct NecWire {
+  double x1, y1, z1, x2, y2, z2;
+  int segments;
+};
+struct NecHelix {
+  std::vector<NecWire> wires;
+  int source = 0;
+  int per_turn = 0;       // segments a turn
+  int lead_wires = 3;     // the last wires: the lead
+  double radius_m = 0;
+  double lead_offset_m = 0;
+};
+// `segments` a turn, about (0: the deck's default); the gap at the
+// loop's capacitor place, as in the deck.
+NecHelix HelixWires(const Loop& loop, int segments = 0);
+
 // What nec2c found at the source, per execution in deck order.
 struct NecImpedance {
   double frequency_hz = 0;

@@ -44,15 +44,16 @@ struct GroundedResult {
   double free_space_efficiency = 0;
 };
 
-// The loop of the model as the ground module takes it.
+// The loop of the model as the ground module takes it: its turns and
+// pitch, a strip as the round wire of its equivalent radius (FieldRadiusM).
 LoopOverGround GroundLoopOf(const Loop& loop, const GroundSetting& setting, double frequency_hz);
 
 // The model's shares: the ground module's sky and ground figures in
 // proportion to its own free-space radiation resistance, times the
 // model's (`free_radiation_ohm`): the ground module's current is the small
 // loop's, the model's the full solution's, and the ratio is what the
-// ground changes. A fault when an integral did not converge or the loop is
-// outside the ground module's range.
+// ground changes. A fault when an integral did not converge or the loop
+// is outside the ground module's range.
 std::variant<GroundShares, GroundFault> ModelGroundShares(const Loop& loop, const GroundSetting& setting,
                                                           double frequency_hz, double free_radiation_ohm);
 
@@ -71,6 +72,14 @@ std::string GroundNecDeck(const LoopOverGround& loop, int segments = 36);
 // The same with one execution for each frequency (the loop's own unused).
 std::string GroundNecDeck(const LoopOverGround& loop, const std::vector<double>& frequencies_hz, int segments = 36);
 
+// The model's loop over the ground as a deck: one turn as above; several
+// as the free-space deck's helix with its joining lead (HelixWires,
+// `segments` a turn, 0 for its default), perfectly conducting, a vertical
+// winding's turns side by side with their lowest points at the height, a
+// horizontal one rising from it (its gap towards +x), GN and RP as above.
+std::string GroundNecDeck(const Loop& loop, const GroundSetting& setting, const std::vector<double>& frequencies_hz,
+                          int segments = 0);
+
 // nec2c's answer to that deck: the impedance at the source and the average
 // power gain over the upper hemisphere (NaN in free space).
 struct NecGroundAnswer {
@@ -82,6 +91,8 @@ struct NecGroundAnswer {
 // The deck as given (`over_ground`: its pattern's average gain is needed).
 NecGroundAnswer RunGroundNecDeck(const std::string& deck, bool over_ground, const std::string& program = "nec2c");
 NecGroundAnswer RunGroundNec(const LoopOverGround& loop, const std::string& program = "nec2c", int segments = 36);
+NecGroundAnswer RunGroundNec(const Loop& loop, const GroundSetting& setting, double frequency_hz,
+                             const std::string& program = "nec2c", int segments = 0);
 
 // NEC's split: the sky's share R G_avg / 2 of the perfectly conducting
 // loop's input resistance R over the ground, the rest the ground's.

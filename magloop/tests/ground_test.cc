@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "magloop/ground.h"
 #include "magloop/soil.h"
@@ -102,6 +103,94 @@ TEST(GroundModel, PerfectGroundFollowsTheImage) {
       EXPECT_NEAR(f.ground_loss_ohm / f.free_space_radiation_resistance_ohm, 0, 1e-4)
           << "x = " << x;
     }
+  }
+}
+
+// Several small turns, stacked horizontally (a horizontal loop's axis is
+// vertical): each pair of turns couples as two coaxial magnetic dipoles,
+// each turn with each image as two opposed ones, at x = k times their
+// distance, the coaxial mutual resistance over R0 being
+// m(x) = 3 (sin x / x^3 - cos x / x^2), m(0) = 1 (the single turn's image
+// term above, Balanis sec. 4.7 by duality), so
+//   R / R0 = sum over t, u of m(k |z_t - z_u|) - m(k (z_t + z_u)),
+// z the turns' heights: N^2 in free space. At 1 MHz a 0.1 m turn's current
+// is even to 1e-4 over 3 turns; the pitch is made large to give the pairs
+// distinct distances (the module takes no conductor between turns).
+TEST(GroundModel, StackedTurnsOverAPerfectGroundFollowTheirImages) {
+  const double frequency = 1e6;
+  const double k = 2 * kPi * frequency / kLightSpeed;
+  const auto m = [](double x) {
+    return x < 1e-9 ? 1.0 : 3 * (std::sin(x) / (x * x * x) - std::cos(x) / (x * x));
+  };
+  const double single = SmallLoopRadiationResistance(kPi * 0.05 * 0.05, frequency);
+  for (const int turns : {2, 3}) {
+    for (const double height : {5.0, 20.0, 60.0}) {
+      LoopOverGround loop = SmallLoop(LoopPlane::kHorizontal, height, frequency, *GroundNamed("perfect"));
+      loop.turns = turns;
+      loop.pitch_m = 8;
+      double free = 0, image = 0;
+      for (int t = 0; t < turns; ++t) {
+        for (int u = 0; u < turns; ++u) {
+          const double zt = height + t * loop.pitch_m, zu = height + u * loop.pitch_m;
+          free += m(k * std::abs(zt - zu));
+          image += m(k * std::abs(zt - zu)) - m(k * (zt + zu));
+        }
+      }
+      const GroundFigures f = Figures(loop);
+      EXPECT_NEAR(f.free_space_radiation_resistance_ohm / single, free, 1e-3 * free)
+          << turns << " turns at " << height << " m";
+      EXPECT_NEAR(f.input_resistance_ohm / single, image, 1e-3 * free)
+          << turns << " turns at " << height << " m";
+    }
+  }
+}
+
+// A winding is not symmetric about the plane y = 0 (its uneven current
+// runs differently through each turn), so its sky over half the azimuths
+// would not be the whole hemisphere's: the integrals over azimuth run over
+// the whole turn. Its sky share and its mirror image's (the winding of the
+// other hand, the same figures by the soil's symmetry) are each the gain
+// summed over every azimuth (as in GainOverTheHemisphereAddsUpToTheSkyShare);
+// the input resistance is the same for both.
+TEST(GroundModel, AWindingAndItsMirrorImageShareTheSky) {
+  struct Row {
+    LoopPlane plane;
+    CapacitorPlace capacitor;
+  };
+  const Row rows[] = {{LoopPlane::kHorizontal, CapacitorPlace::kTop},
+                      {LoopPlane::kVertical, CapacitorPlace::kSide},
+                      {LoopPlane::kVertical, CapacitorPlace::kTop}};
+  for (const Row& row : rows) {
+    LoopOverGround loop;
+    loop.shape = LoopShape{0, 1, 0.01};
+    loop.plane = row.plane;
+    loop.capacitor = row.capacitor;
+    loop.height_m = 1;
+    loop.frequency_hz = 7.1e6;
+    loop.turns = 3;
+    loop.pitch_m = 0.03;
+    loop.ground = *GroundNamed("average");
+    const GroundFigures winding = Figures(loop);
+    const LoopCurrent current(loop);
+    loop.mirrored = true;
+    const GroundFigures image = Figures(loop);
+    EXPECT_NEAR(winding.input_resistance_ohm / image.input_resistance_ohm, 1, 1e-6);
+    double sum = 0;
+    const int n_el = 90, n_az = 144;
+    for (int i = 0; i < n_el; ++i) {
+      const double el = (i + 0.5) * 90.0 / n_el;
+      for (int j = 0; j < n_az; ++j) {
+        const double az = (j + 0.5) * 360.0 / n_az;
+        const double g = std::pow(10, current.GainDbi(el, az, winding.input_resistance_ohm) / 10);
+        sum += g * std::cos(el * kPi / 180) * (kPi / 2 / n_el) * (2 * kPi / n_az);
+      }
+    }
+    const double whole = sum / (4 * kPi) * winding.input_resistance_ohm;
+    EXPECT_NEAR(winding.sky_radiation_resistance_ohm / whole, 1, 1e-3);
+    EXPECT_NEAR(image.sky_radiation_resistance_ohm / whole, 1, 1e-3);
+    std::printf("winding %s, capacitor %d: sky over the whole hemisphere's %.5f, its mirror image's %.5f\n",
+                row.plane == LoopPlane::kVertical ? "vertical" : "horizontal", static_cast<int>(row.capacitor),
+                winding.sky_radiation_resistance_ohm / whole, image.sky_radiation_resistance_ohm / whole);
   }
 }
 

@@ -159,6 +159,17 @@ TEST(MagloopOverGround, ALoopTheGroundModelDoesNotTakeIsAVerdict) {
   EXPECT_TRUE(row["results"]["efficiency_percent"].is_null());
   EXPECT_TRUE(row["results"]["ground_loss_ohm"].is_null());
   EXPECT_EQ(Row({"--diameter", "1", "-d", "22", "-f", "40"})["outcome"], "results");
+  // Two turns far apart resonate late (21.4 MHz at 300 mm): at 20 MHz the
+  // whole conductor is 0.42 wavelength, beyond the current form, though a
+  // turn is 0.21 and the free-space model still has figures.
+  const std::vector<std::string> wide = {"--diameter", "1", "-d", "10", "--turns", "2", "--pitch", "300", "-f", "20"};
+  std::vector<std::string> args = wide;
+  args.insert(args.end(), {"--ground", "average", "--height", "1"});
+  json turns = Row(args);
+  EXPECT_EQ(turns["outcome"], "too_big");
+  EXPECT_EQ(turns["message"], "the conductor of 2 turns is 0.419 wavelengths long: its current is no longer that of "
+                              "a small loop above 0.40");
+  EXPECT_EQ(Row(wide)["outcome"], "results");
 }
 
 // nec2c over the ground against this program's model of the same loop, on
@@ -183,6 +194,14 @@ TEST(MagloopOverGround, Nec2cAsTheSolverOverTheGround) {
        0.15, 0.15, 0.10},
       {{"--shape", "square", "-P", "3", "-d", "20", "-f", "7.1", "--ground", "average", "--height", "1",
         "--orientation", "horizontal"},
+       0.15, 0.15, 0.10},
+      // Two turns, a row of nec_ground_turns_test.cc's table where NEC
+      // passes its checks of itself. (A strip's row is not for this test:
+      // NEC's conductor loss is a round wire's, which moves its efficiency
+      // by a third; the table compares the strip with the model's loss on
+      // both sides.)
+      {{"--diameter", "1", "-d", "10", "--turns", "2", "--pitch", "30", "-f", "7.1", "--ground", "average",
+        "--height", "3"},
        0.15, 0.15, 0.10},
   };
   for (const Case& c : cases) {
@@ -235,6 +254,48 @@ TEST(MagloopOverGround, TheDeckCarriesTheGround) {
     }
     EXPECT_EQ(gains, 2u);
   }
+  // Several turns: the helix over the ground, a vertical winding's turns
+  // side by side with their lowest points at the height (its lead, with
+  // the capacitor at the top, above them; at the bottom turned inwards, not
+  // into the soil 30 mm below), a horizontal one rising from the height by
+  // the pitch a turn (its lead back down the axis to it).
+  struct Helix {
+    const char* orientation;
+    const char* place;
+    double height;
+  };
+  for (const Helix h : {Helix{"vertical", "top", 2}, Helix{"horizontal", "top", 2}, Helix{"vertical", "bottom", 0.03}}) {
+    const std::string orientation = h.orientation;
+    Captured helix = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "-d", "10", "--turns", "3", "--pitch", "30", "-f",
+                                                "7.1", "--format", "nec", "--ground", "dry", "--height",
+                                                cmdline::PlainText(h.height), "--orientation", orientation,
+                                                "--capacitor-at", h.place});
+    ASSERT_EQ(helix.code, 0) << helix.err;
+    EXPECT_NE(helix.out.find("\nGN 2 0 0 0 15 0.001\n"), std::string::npos);
+    double low = 1e9, high = -1e9, across_low = 1e9, across_high = -1e9;
+    std::istringstream cards(helix.out);
+    for (std::string line; std::getline(cards, line);) {
+      if (line.rfind("GW", 0) != 0) continue;
+      std::istringstream f(line.substr(2));
+      double tag, n, x1, y1, z1, x2, y2, z2;
+      f >> tag >> n >> x1 >> y1 >> z1 >> x2 >> y2 >> z2;
+      low = std::min({low, z1, z2});
+      high = std::max({high, z1, z2});
+      across_low = std::min({across_low, y1, y2});
+      across_high = std::max({across_high, y1, y2});
+    }
+    EXPECT_NEAR(low, h.height, 1e-6) << orientation << " " << h.place;
+    if (orientation == "horizontal") {
+      EXPECT_NEAR(high, 2 + 3 * 0.03, 1e-6);
+    } else {
+      // Three turns and the lead back along the axis, centred on y = 0.
+      EXPECT_NEAR(across_low, -0.045, 1e-6);
+      EXPECT_NEAR(across_high, 0.045, 1e-6);
+    }
+    NecGroundAnswer answer = RunGroundNecDeck(helix.out, true);
+    EXPECT_EQ(answer.error, "") << orientation;
+  }
+
   // The lowest point is the height asked: the lowest z of every wire.
   Captured deck = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "-d", "22", "-f", "7.1", "--format", "nec", "--ground",
                                              "dry", "--height", "0.75"});
@@ -271,7 +332,6 @@ TEST(MagloopOverGround, BadGroundInputIsOneLine) {
       {{"--ground", "dry", "--permittivity", "5", "--soil-conductivity", "0", "--height", "1"},
        "--ground and --permittivity: give one of them"},
       {{"--orientation", "sideways"}, "--orientation 'sideways': give vertical or horizontal"},
-      {{"--ground", "average", "--height", "1", "--turns", "1,2"}, "over a ground this model takes a single turn"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--diameter", "1", "-d", "22", "-f", "7.1"};
@@ -282,11 +342,31 @@ TEST(MagloopOverGround, BadGroundInputIsOneLine) {
     EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
     EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;
   }
-  // A strip over a ground: the ground model's conductor is round.
-  Captured strip = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "--strip", "20x2", "-f", "7.1", "--ground", "dry",
-                                              "--height", "1"});
-  EXPECT_EQ(strip.code, 2);
-  EXPECT_NE(strip.err.find("over a ground this model takes a round conductor"), std::string::npos) << strip.err;
+  // A strip's height counts in radii of its equivalent round wire (20 x 2
+  // mm: 5.95 mm, so 0.0298 m), the thickest strip of a list deciding.
+  struct StripCase {
+    const char* strip;
+    const char* height;
+    const char* says;  // nothing: accepted
+  };
+  const StripCase strips[] = {
+      {"20x2", "0.03", nullptr},
+      {"20x2", "0.029",
+       "--height 0.029: below 0.0297645 m, 5 conductor radii: closer to the ground the conductor is no longer a "
+       "thin wire beside its image (a strip's radius is that of its equivalent round wire, 5.95 mm)"},
+      {"10x1,20x2", "0.029", "--height 0.029: below 0.0297645 m, 5 conductor radii"},
+  };
+  for (const StripCase& c : strips) {
+    Captured got = RunBinary(MAGLOOP_BINARY, {"--diameter", "1", "--strip", c.strip, "-f", "7.1", "--ground", "dry",
+                                              "--height", c.height, "--format", "csv"});
+    if (!c.says) {
+      EXPECT_EQ(got.code, 0) << got.err;
+      continue;
+    }
+    EXPECT_EQ(got.code, 2) << c.says;
+    EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    EXPECT_EQ(got.err.find('\n'), got.err.size() - 1) << got.err;
+  }
 }
 
 }  // namespace

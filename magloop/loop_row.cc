@@ -11,6 +11,7 @@
 #include "magloop/constants.h"
 #include "magloop/materials.h"
 #include "magloop/nec.h"
+#include "magloop/pattern.h"
 
 namespace magloop {
 namespace {
@@ -235,6 +236,31 @@ and a conductivity in S/m taken as constant up to 30 MHz:
       R"roff(The soil's conductivity in S/m (0 or more), with \fB\-\-permittivity\fR.)roff",
       Unit::kNone, {}, kSoilConductivityRules},
      kNotGiven},
+    {{"elevation_deg", "Elevation", "elev", "deg", 5},
+     {"elevation", 0, "DEG", "the elevation of gain_dbi above the horizon, 0 to 90\n"
+                             "                          degrees, at --azimuth (default 0)", {},
+      R"roff(\fIdeg\fR)roff",
+      R"roff(The elevation above the horizon, 0 to 90 degrees, at which
+.B gain_dbi
+gives the loop's gain, at
+.B \-\-azimuth
+(0, the loop's plane, unless given).)roff",
+      Unit::kNone},
+     kNotGiven},
+    {{"azimuth_deg", "Azimuth", "azim", "deg", 5},
+     {"azimuth", 0, "DEG", "the azimuth of gain_dbi or of --pattern, 0 to 360\n"
+                           "                          degrees from the loop's plane", {},
+      R"roff(\fIdeg\fR)roff",
+      R"roff(The azimuth, 0 to 360 degrees, of
+.B gain_dbi
+(with
+.BR \-\-elevation )
+or of
+.BR \-\-pattern :
+0 is the loop's plane for a vertical loop, the line from the centre
+through the gap for a horizontal one; 90 is across it.)roff",
+      Unit::kNone},
+     kNotGiven},
     {{"units", "Units of the sizes worked out", "units", "", 8},
      {"units", 0, "WORD", "metric|imperial: the sizes the rows work out\n"
                           "                          (skin depth, coupling loop; default metric)", {},
@@ -262,7 +288,7 @@ constexpr Column kImperialResults[] = {
 };
 constexpr double kMetresPerInch = 0.0254;  // exact, by the international inch of 1959
 
-constexpr std::array<Column, 22> kResults = {{
+constexpr std::array<Column, 26> kResults = {{
     {"inductance_uh", "Inductance as presented", "L", "uH", 7, true},
     {"capacitance_pf", "Tuning capacitance", "C", "pF", 8, true},
     {"radiation_resistance_ohm", "Radiation resistance", "Rrad", "ohm", 9, true},
@@ -285,20 +311,26 @@ constexpr std::array<Column, 22> kResults = {{
     {"ground_loss_ohm", "Ground loss resistance", "Rgnd", "ohm", 8},
     {"sky_radiation_resistance_ohm", "Radiation resistance to the sky", "Rsky", "ohm", 9},
     {"free_space_efficiency_percent", "Efficiency in free space", "eff0", "%", 6},
+    {"max_gain_dbi", "Most gain", "Gmax", "dBi", 6},
+    {"max_gain_elevation_deg", "Elevation of most gain", "elmax", "deg", 5},
+    {"max_gain_azimuth_deg", "Azimuth of most gain", "azmax", "deg", 5},
+    {"gain_dbi", "Gain at the elevation given", "G", "dBi", 6},
 }};
 
 enum ResultColumn : std::size_t {
   kInductance, kCapacitance, kRadiation, kConductorLoss, kTotal, kQ0, kQLoaded, kEfficiency, kEfficiencyDb,
   kCurrent, kVoltage, kBandwidthSwr2, kBandwidthHalfPower, kSkinDepth, kSelfResonance, kSelfCapacitance,
   kPerimeterWavelengths, kCouplingLoop, kProximityFactor, kGroundLoss, kSkyRadiation, kFreeSpaceEfficiency,
+  kMaxGain, kMaxGainElevation, kMaxGainAzimuth, kGain,
 };
 
-// Geometry outermost, then the solver, power, frequency fastest.
+// Geometry outermost, then the solver, power, frequency, and the direction
+// fastest (the loop's far field is worked out once for all its directions).
 constexpr std::array<std::size_t, kInputCount> kOrder = {
     kShapeInput, kSidesInput,      kDiameterInput, kSideLengthInput, kPerimeterInput, kConductorInput, kMaterialInput,
     kConductivityInput, kGapInput, kCapacitorAtInput, kTurnsInput, kPitchInput, kWallInput, kStripInput,
     kOrientationInput, kGroundInput, kPermittivityInput, kSoilConductivityInput, kHeightInput,
-    kSolverInput, kUnitsInput, kPowerInput, kFrequencyInput};
+    kSolverInput, kUnitsInput, kPowerInput, kFrequencyInput, kAzimuthInput, kElevationInput};
 
 constexpr std::string_view kShapes[] = {"circle", "triangle", "square", "hexagon", "octagon"};
 constexpr int kShapeSides[] = {0, 3, 4, 6, 8};
@@ -484,7 +516,14 @@ std::string_view MagloopProgram::Summary() const {
          "sky_radiation_resistance_ohm what reaches the sky; efficiency_percent\n"
          "counts the sky's share alone, free_space_efficiency_percent is the same\n"
          "loop's in free space. A height below 5 conductor radii is refused, not\n"
-         "taken as 0.\n";
+         "taken as 0.\n"
+         "\n"
+         "max_gain_dbi is the most power gain over an isotropic radiator, with the\n"
+         "matched loop's input power (conductor, ground and added losses counted),\n"
+         "at max_gain_elevation_deg above the horizon and max_gain_azimuth_deg from\n"
+         "the loop's plane; gain_dbi the gain at --elevation and --azimuth. In\n"
+         "free space a small loop's is 1.76 dBi plus efficiency_db. The model's\n"
+         "figures alone: empty with --solver nec2c.\n";
 }
 
 std::string_view MagloopProgram::Examples() const {
@@ -591,6 +630,15 @@ std::optional<std::string> MagloopProgram::Check(std::size_t input, std::string&
       if (!value) return "not a decimal number";
       return input == kPermittivityInput ? CheckRelativePermittivity(*value) : CheckSoilConductivity(*value);
     }
+    case kElevationInput:
+    case kAzimuthInput: {
+      if (text == kNotGiven) return std::nullopt;
+      std::optional<double> value = Number(text);
+      if (!value) return "not a decimal number";
+      if (input == kElevationInput && !(*value >= 0 && *value <= 90)) return "give an elevation of 0 to 90 degrees";
+      if (input == kAzimuthInput && !(*value >= 0 && *value <= 360)) return "give an azimuth of 0 to 360 degrees";
+      return std::nullopt;
+    }
     case kSolverInput:
       if (Same(text, "model")) {
         text = "model";
@@ -667,6 +715,10 @@ std::optional<std::string> MagloopProgram::CheckTogether(std::span<const cmdline
   for (std::size_t k = 0; k < lists[kSolverInput].size(); ++k) nec = nec || lists[kSolverInput].Text(k) == "nec2c";
   if (nec && rows > 1000) {
     return "--solver nec2c takes at most 1,000 rows; " + std::to_string(rows) + " asked for";
+  }
+
+  if (lists[kAzimuthInput].Text(0) != kNotGiven && lists[kElevationInput].Text(0) == kNotGiven) {
+    return "--azimuth needs --elevation (the direction of gain_dbi) or --pattern";
   }
 
   // Over a ground the loop needs its height, at least a few conductor
@@ -763,6 +815,37 @@ const LoopModel& MagloopProgram::ModelOf(const Loop& loop) {
   return *model_;
 }
 
+std::string MagloopProgram::FarFieldKey(const GroundSetting& setting, double frequency_hz,
+                                       double free_radiation_ohm) const {
+  return model_key_ + " " + std::to_string(static_cast<int>(setting.ground.kind)) + " " +
+         cmdline::PlainText(setting.ground.relative_permittivity) + " " +
+         cmdline::PlainText(setting.ground.conductivity_s_per_m) + " " +
+         std::to_string(static_cast<int>(setting.plane)) + " " + cmdline::PlainText(setting.height_m) + " " +
+         cmdline::PlainText(frequency_hz) + " " + cmdline::PlainText(free_radiation_ohm);
+}
+
+const LoopPattern& MagloopProgram::PatternOf(const Loop& loop, const GroundSetting& setting, double frequency_hz,
+                                             double free_radiation_ohm) {
+  std::string key = FarFieldKey(setting, frequency_hz, free_radiation_ohm);
+  if (!pattern_ || key != pattern_key_) {
+    pattern_ = std::make_unique<LoopPattern>(GroundLoopOf(loop, setting, frequency_hz), free_radiation_ohm);
+    pattern_key_ = std::move(key);
+  }
+  return *pattern_;
+}
+
+const std::variant<GroundShares, GroundFault>& MagloopProgram::SharesOf(const Loop& loop,
+                                                                        const GroundSetting& setting,
+                                                                        double frequency_hz,
+                                                                        double free_radiation_ohm) {
+  std::string key = FarFieldKey(setting, frequency_hz, free_radiation_ohm);
+  if (key != shares_key_) {
+    shares_ = ModelGroundShares(loop, setting, frequency_hz, free_radiation_ohm);
+    shares_key_ = std::move(key);
+  }
+  return shares_;
+}
+
 void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
   row.Reset(kInputs.size(), Results().size());
   for (std::size_t i = 0; i < kInputCount; ++i) FillInput(row.inputs[i], *texts[i]);
@@ -806,6 +889,7 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   // Over a ground: its shares of the resistance, from the same solver.
   const GroundSetting setting = GroundOfTexts(texts);
   const bool over_ground = setting.ground.kind != GroundKind::kFreeSpace;
+  const double free_radiation_ohm = r.radiation_resistance_ohm;
   double sky_ohm = r.radiation_resistance_ohm;
   if (over_ground) {
     GroundShares shares;
@@ -818,7 +902,7 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
       }
       shares = NecGroundShares(nec);
     } else {
-      auto model = ModelGroundShares(loop, setting, f, r.radiation_resistance_ohm);
+      const auto& model = SharesOf(loop, setting, f, r.radiation_resistance_ohm);
       if (const auto* fault = std::get_if<GroundFault>(&model)) {
         row.outcome = fault->kind == GroundFault::kNotConverged ? cmdline::Outcome::kFault : cmdline::Outcome::kTooBig;
         row.message = fault->message;
@@ -838,6 +922,23 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   std::vector<KeyValue> values = ResultValues(r);
   for (std::size_t i = 0; i < values.size(); ++i) FillFigure(c[i], values[i].value);
   FillFigure(c[kProximityFactor], r.proximity_factor);
+  // The gain is the model's far field (nec2c's pattern is not read): with
+  // the loop's total resistance, the ground's and the added losses in it.
+  if (*texts[kSolverInput] == "model") {
+    const LoopPattern& pattern = PatternOf(loop, setting, f, free_radiation_ohm);
+    if (!pattern.Fault()) {
+      const LoopPattern::Peak peak = pattern.Maximum(r.total_resistance_ohm);
+      FillFigure(c[kMaxGain], peak.gain_dbi, 3);
+      cmdline::FillPlain(c[kMaxGainElevation], peak.elevation_deg, 1);
+      cmdline::FillPlain(c[kMaxGainAzimuth], peak.azimuth_deg, 1);
+      if (Given(*texts[kElevationInput])) {
+        const double azimuth = Given(*texts[kAzimuthInput]) ? *Number(*texts[kAzimuthInput]) : 0;
+        const double gain = pattern.GainDbi(*Number(*texts[kElevationInput]), azimuth, r.total_resistance_ohm);
+        // A null along the horizon has no figure.
+        if (std::isfinite(gain)) FillFigure(c[kGain], gain, 3);
+      }
+    }
+  }
   if (imperial_) {
     const std::size_t at = c.size() - std::size(kImperialResults);
     c[kSkinDepth] = {};

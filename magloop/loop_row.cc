@@ -523,7 +523,10 @@ std::string_view MagloopProgram::Summary() const {
          "at max_gain_elevation_deg above the horizon and max_gain_azimuth_deg from\n"
          "the loop's plane; gain_dbi the gain at --elevation and --azimuth. In\n"
          "free space a small loop's is 1.76 dBi plus efficiency_db. The model's\n"
-         "figures alone: empty with --solver nec2c.\n";
+         "figures alone: empty with --solver nec2c. --pattern writes one loop's\n"
+         "gain against elevation, 0 to 90 degrees, at one or two --azimuth values\n"
+         "(default 0 and 90): a table, --format csv, json or gnuplot (a polar\n"
+         "plot), or --plot gain_dbi, the same polar plot on the terminal.\n";
 }
 
 std::string_view MagloopProgram::Examples() const {
@@ -540,6 +543,8 @@ std::string_view MagloopProgram::Examples() const {
          "    nec2c -i loop.nec -o loop.out\n"
          "  The same loop 1 m over average soil, vertical and horizontal:\n"
          "    magloop --diameter 1 -d 22 -f 7.1 --ground average --height 1 --orientation vertical,horizontal\n"
+         "  Where it radiates 3 m up, as a polar chart:\n"
+         "    magloop --diameter 1 -d 22 -f 14.2 --ground average --height 3 --pattern --plot gain_dbi\n"
          "  The band lines over the HF bands of Region 1:\n"
          "    magloop --diameter 1 -d 22 --bands hf --region 1 --summary\n"
          "  The loops a 10-250 pF capacitor tunes over 40 to 20 m (--design --help):\n"

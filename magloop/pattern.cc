@@ -19,7 +19,8 @@ LoopOverGround InFreeSpace(LoopOverGround loop) {
 
 }  // namespace
 
-LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation_ohm) : current_(loop) {
+LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation_ohm)
+    : current_(loop), lossy_ground_(loop.ground.kind == GroundKind::kLossy) {
   const GroundResult free = loop.ground.kind == GroundKind::kFreeSpace
                                 ? current_.Resistances()
                                 : LoopCurrent(InFreeSpace(loop)).Resistances();
@@ -31,13 +32,14 @@ LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation
 }
 
 double LoopPattern::GainDbi(double elevation_deg, double azimuth_deg, double total_resistance_ohm) const {
+  if (lossy_ground_ && elevation_deg == 0) return -HUGE_VAL;
   return current_.GainDbi(elevation_deg, azimuth_deg, total_resistance_ohm * module_per_model_);
 }
 
 LoopPattern::Peak LoopPattern::Maximum(double total_resistance_ohm) const {
   if (!peak_) {
     // In the module's terms at 1 ohm; the total resistance only shifts it.
-    auto gain = [this](double elevation, double azimuth) { return current_.GainDbi(elevation, azimuth, 1); };
+    auto gain = [this](double elevation, double azimuth) { return GainDbi(elevation, azimuth, 1 / module_per_model_); };
     Peak best{-HUGE_VAL, 0, 0};
     constexpr int kElevationStep = 3, kAzimuthStep = 30;
     for (int e = 0; e <= 90; e += kElevationStep) {

@@ -40,7 +40,9 @@ class LoopPattern {
   const std::optional<GroundFault>& Fault() const { return fault_; }
 
   // The gain in dBi with the loop's total resistance; minus infinity in an
-  // exact null (over a lossy ground, along the horizon).
+  // exact null: over a lossy ground along the horizon, where the soil
+  // reflects either polarisation with -1 and the direct wave is cancelled
+  // (the sum's rounding would give some -300 dBi instead).
   double GainDbi(double elevation_deg, double azimuth_deg, double total_resistance_ohm) const;
 
   // The direction of the most gain over elevation 0 to 90 and azimuth 0 to
@@ -53,6 +55,7 @@ class LoopPattern {
 
  private:
   LoopCurrent current_;
+  bool lossy_ground_;
   std::optional<GroundFault> fault_;
   // The module's ohms for one of the model's: its free-space radiation
   // resistance over the model's.

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // magloop's gain: the rows' gain over every direction of the sky against
 // the efficiency it must add up to, the maximum against every direction,
-// the small loop's directivity in free space, and bad directions refused.
+// the small loop's directivity in free space, and bad directions refused;
+// --pattern in each of its forms against the rows' gains, one loop only,
+// and a loop without a pattern. The built program through pipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@ namespace {
 
 using cmdline::testing::Capture;
 using cmdline::testing::Captured;
+using cmdline::testing::RunBinary;
 using json = nlohmann::ordered_json;
 
 json Rows(std::vector<std::string> args) {
@@ -162,6 +169,238 @@ TEST(MagloopGain, BadDirectionsAreRefusedAndNec2cGivesNoGain) {
   ASSERT_EQ(row["outcome"], "results") << row["message"];
   for (const char* key : {"max_gain_dbi", "max_gain_elevation_deg", "max_gain_azimuth_deg", "gain_dbi"}) {
     EXPECT_TRUE(row["results"][key].is_null()) << key;
+  }
+}
+
+// The gains of one loop as the rows give them at 0 to 90 degrees of
+// elevation, for each azimuth; NaN where null.
+std::vector<std::vector<double>> RowGains(const std::vector<std::string>& loop,
+                                          const std::vector<std::string>& azimuths) {
+  std::vector<std::vector<double>> gains;
+  for (const std::string& a : azimuths) {
+    std::vector<std::string> args = loop;
+    args.insert(args.end(), {"--elevation", "0:90:1", "--azimuth", a});
+    auto& column = gains.emplace_back();
+    for (const json& row : Rows(args)) column.push_back(Value(row, "gain_dbi"));
+  }
+  return gains;
+}
+
+// A written number read back exactly; NaN for "", "NaN" or null.
+double Read(const std::string& text) { return text.empty() ? NAN : std::strtod(text.c_str(), nullptr); }
+bool Same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, separator);) fields.push_back(field);
+  if (!line.empty() && line.back() == separator) fields.emplace_back();
+  return fields;
+}
+
+// Every form of --pattern writes the rows' gain_dbi, elevation by
+// elevation: CSV and the gnuplot script's data their stored values, JSON
+// its numbers, the table their shown figures; by default in the loop's
+// plane and across it, else at the azimuths given.
+TEST(MagloopPattern, EveryFormWritesTheRowsGains) {
+  const struct {
+    std::vector<std::string> loop;
+    std::vector<std::string> azimuths;  // given; empty: the default
+  } cases[] = {
+      {{"--diameter", "1", "-d", "22", "-f", "14.2", "--ground", "average", "--height", "3"}, {}},
+      {{"--shape", "square", "-P", "3", "-d", "10", "-f", "7.1", "--orientation", "horizontal", "--ground", "dry",
+        "--height", "1", "--capacitor-q", "1500"},
+       {"45"}},
+      {{"--diameter", "1", "-d", "22", "-f", "7.1", "--capacitor-at", "side"}, {"30", "210"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(json(c.loop).dump());
+    const std::vector<std::string> azimuths = c.azimuths.empty() ? std::vector<std::string>{"0", "90"} : c.azimuths;
+    const auto want = RowGains(c.loop, azimuths);
+    auto run = [&](std::vector<std::string> form) {
+      std::vector<std::string> args = c.loop;
+      args.push_back("--pattern");
+      if (!c.azimuths.empty()) {
+        std::string list;
+        for (const std::string& a : c.azimuths) list += (list.empty() ? "" : ",") + a;
+        args.insert(args.end(), {"--azimuth", list});
+      }
+      args.insert(args.end(), form.begin(), form.end());
+      Captured r = RunBinary(MAGLOOP_BINARY, args);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      return r.out;
+    };
+
+    const std::vector<std::string> csv = Lines(run({"--format", "csv"}));
+    ASSERT_EQ(csv.size(), 92u);
+    std::string header = "elevation_deg";
+    for (const std::string& a : azimuths) header += ",gain_dbi_azimuth_" + a;
+    EXPECT_EQ(csv[0], header + "\r");
+    for (int e = 0; e <= 90; ++e) {
+      std::string line = csv[e + 1];
+      ASSERT_EQ(line.back(), '\r');
+      line.pop_back();
+      const auto fields = Fields(line, ',');
+      ASSERT_EQ(fields.size(), azimuths.size() + 1) << line;
+      EXPECT_EQ(fields[0], std::to_string(e));
+      for (std::size_t k = 0; k < azimuths.size(); ++k) {
+        EXPECT_TRUE(Same(Read(fields[k + 1]), want[k][e])) << e << " " << fields[k + 1];
+      }
+    }
+
+    const json doc = json::parse(run({"--format", "json"}));
+    const json first = Rows(c.loop)[0];
+    EXPECT_EQ(doc["max_gain_dbi"], first["results"]["max_gain_dbi"]["value"]);
+    EXPECT_EQ(doc["inputs"]["frequency_mhz"], first["inputs"]["frequency_mhz"]);
+    ASSERT_EQ(doc["pattern"].size(), 91u);
+    for (int e = 0; e <= 90; ++e) {
+      const json& point = doc["pattern"][e];
+      EXPECT_EQ(point["elevation_deg"], e);
+      for (std::size_t k = 0; k < azimuths.size(); ++k) {
+        const json& g = point["gain_dbi"][k];
+        EXPECT_TRUE(Same(g.is_null() ? NAN : g.get<double>(), want[k][e])) << e;
+      }
+    }
+
+    const std::vector<std::string> script = Lines(run({"--format", "gnuplot"}));
+    const auto begin = std::find(script.begin(), script.end(), "$pattern << EOD");
+    ASSERT_NE(begin, script.end());
+    for (int e = 0; e <= 90; ++e) {
+      const auto fields = Fields(*(begin + 2 + e), ' ');
+      ASSERT_EQ(fields.size(), azimuths.size() + 1);
+      for (std::size_t k = 0; k < azimuths.size(); ++k) {
+        EXPECT_TRUE(Same(Read(fields[k + 1]), want[k][e])) << e << " " << fields[k + 1];
+      }
+    }
+    EXPECT_EQ(*(begin + 93), "EOD");
+    EXPECT_NE(std::find(script.begin(), script.end(), "set polar"), script.end());
+
+    // The table: a title, the most gain, then a row per elevation with the
+    // rows' shown figures.
+    const std::vector<std::string> table = Lines(run({}));
+    ASSERT_EQ(table.size(), 5u + 91u);
+    EXPECT_EQ(table[1].rfind("Most gain " + first["results"]["max_gain_dbi"]["shown"].get<std::string>() + " dBi", 0),
+              0u);
+    std::vector<std::string> shown;
+    for (const std::string& a : azimuths) {
+      std::vector<std::string> args = c.loop;
+      args.insert(args.end(), {"--elevation", "60", "--azimuth", a});
+      shown.push_back(Rows(args)[0]["results"]["gain_dbi"]["shown"]);
+    }
+    std::istringstream row(table[5 + 60]);
+    std::string elevation;
+    row >> elevation;
+    EXPECT_EQ(elevation, "60");
+    for (const std::string& s : shown) {
+      std::string figure;
+      row >> figure;
+      EXPECT_EQ(figure, s);
+    }
+  }
+}
+
+// The chart: as many lines as --size has rows, none wider; each curve in
+// its colour; the rings' gains under the horizon, the outer at the most
+// gain rounded up to 5 dB; ASCII in the C locale, braille in UTF-8.
+TEST(MagloopPattern, TheChartFillsItsSizeWithBothCurves) {
+  const std::vector<std::string> loop = {"--diameter", "1", "-d", "22", "-f", "14.2", "--ground", "average",
+                                         "--height", "3", "--pattern", "--plot", "gain_dbi", "--color"};
+  std::vector<std::string> row(loop.begin(), loop.begin() + 10);
+  const double most = Value(Rows(row)[0], "max_gain_dbi");
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    setenv("LC_ALL", locale, 1);
+    for (const char* size : {"80x24", "120x40"}) {
+      std::vector<std::string> args = loop;
+      args.insert(args.end(), {"always", "--size", size});
+      const Captured r = RunBinary(MAGLOOP_BINARY, args);
+      ASSERT_EQ(r.code, 0) << r.err;
+      const int columns = std::atoi(size), rows = std::atoi(std::strchr(size, 'x') + 1);
+      const std::vector<std::string> lines = Lines(r.out);
+      EXPECT_EQ(static_cast<int>(lines.size()), rows);
+      bool ascii = true;
+      for (const std::string& line : lines) {
+        std::string plain;
+        int glyphs = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+          if (line[i] == '\x1b') {
+            i = line.find('m', i);
+            continue;
+          }
+          const unsigned char ch = static_cast<unsigned char>(line[i]);
+          if (ch >= 0x80) ascii = false;
+          if ((ch & 0xC0) != 0x80) ++glyphs;
+        }
+        EXPECT_LE(glyphs, columns) << line;
+      }
+      EXPECT_EQ(ascii, std::string(locale) == "C");
+      EXPECT_NE(r.out.find("\x1b[36m"), std::string::npos);
+      EXPECT_NE(r.out.find("\x1b[33m"), std::string::npos);
+      const double outer = 5 * std::ceil(most / 5);
+      const std::string label = " " + std::to_string(static_cast<int>(outer)) + " dBi";
+      EXPECT_EQ(lines.back().substr(lines.back().size() - label.size()), label);
+      EXPECT_NE(lines.back().find(std::to_string(static_cast<int>(outer - 30)) + " "), std::string::npos);
+    }
+  }
+  unsetenv("LC_ALL");
+}
+
+// One loop, its pattern's own options; every refusal one line, exit 2,
+// nothing written. A loop without a pattern says why, exit 1.
+TEST(MagloopPattern, OneLoopOnlyAndALoopWithoutAPatternSaysWhy) {
+  const std::vector<std::string> loop = {"--pattern", "--diameter", "1", "-d", "22"};
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{"-f", "7.1,14.2"}, 2, "--pattern draws one loop: give --frequency one value"},
+      {{"-f", "7.1", "--ground", "average", "--height", "1,3"}, 2, "--pattern draws one loop: give --height one value"},
+      {{"-f", "7.1", "--elevation", "10"}, 2,
+       "--pattern spans the elevations 0 to 90 degrees; --elevation does not go with it"},
+      {{"-f", "7.1", "--azimuth", "0,90,180"}, 2,
+       "--pattern draws one or two azimuths: give --azimuth one or two values"},
+      {{"-f", "7.1", "--azimuth", "400"}, 2, "--azimuth '400': give an azimuth of 0 to 360 degrees"},
+      {{"-f", "7.1", "--plot", "q0"}, 2, "--plot 'q0': --pattern draws gain_dbi alone"},
+      {{"-f", "7.1", "--plot", "gain_dbi", "--format", "csv"}, 2,
+       "--plot draws a chart: give --format gnuplot or no --format"},
+      {{"-f", "7.1", "--format", "nec"}, 2, "--format 'nec': --pattern writes table, csv, json or gnuplot"},
+      {{"--bands", "40m"}, 2, "--pattern writes one loop's elevation pattern; --bands does not go with it"},
+      {{"-f", "7.1", "--plot", "gain_dbi", "--format", "gnuplot", "--size", "80x24"}, 2,
+       "--size goes with a chart on the terminal; gnuplot sizes its own"},
+      {{"-f", "7.1", "--plot", "gain_dbi", "--size", "30x10"}, 2, "--size '30x10': a chart needs at least 40x12"},
+      {{}, 2, "--frequency is missing"},
+      {{"-f", "7.1", "--solver", "nec2c"}, 2, "--solver nec2c: --pattern draws the model's far field; give --solver model"},
+      {{"-f", "7.1", "--ground", "average"}, 2, "give --height: the loop's height over the ground"},
+      // Over its self-resonance: a verdict, no pattern.
+      {{"-f", "50"}, 1, "no pattern: "},
+      // Above 0.4 wavelength round the far field's current form is not
+      // trusted, though the free-space figures are given.
+      {{"-f", "40"}, 1,
+       "no pattern: perimeter of 0.419 wavelengths: the loop's current is no longer that of a small loop above "
+       "0.40"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = loop;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(json(args).dump());
+    const Captured r = RunBinary(MAGLOOP_BINARY, args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, "");
+    if (c.code == 2) {
+      EXPECT_EQ(r.err, "magloop: " + c.message + " (see magloop --help)\n");
+    } else {
+      EXPECT_EQ(r.err.rfind("magloop: " + c.message, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
   }
 }
 

@@ -5,30 +5,61 @@
 #include <cmath>
 #include <cstdint>
 
+#include <boost/math/quadrature/gauss.hpp>
 #include <boost/math/tools/minima.hpp>
+
+#include "magloop/constants.h"
 
 namespace magloop {
 namespace {
 
-// The module's free-space radiation resistance for the same elements: the
-// loop with its height (which sets the elements' length) in free space.
+// The loop with its height (which sets the elements' length) in free space.
 LoopOverGround InFreeSpace(LoopOverGround loop) {
   loop.ground = Ground{};
   return loop;
 }
 
+// The module's free-space radiation resistance of `current` (a loop in
+// free space), (1 / 4 pi) times the sphere's integral of its gain with 1
+// ohm: Gauss-Legendre of 8 points over sin(elevation) and the trapezoidal
+// rule of 12 azimuths. A loop up to 0.4 wavelength round is a few
+// wavelengths' worth of a radiator in any direction, so its power pattern
+// is a low-order polynomial of the direction and the rule is exact for it
+// but for rounding: within 2e-14 of the ground module's adaptive integral
+// on circles, polygons and both planes up to 0.38 wavelength round, where
+// 6 by 8 points gave 1e-8. The rows' sweeps take it on every frequency.
+double FreeSpaceRadiationOhm(const LoopCurrent& current) {
+  constexpr int kAzimuths = 12;
+  auto over_azimuth = [&](double s) {
+    const double elevation = std::asin(s) * 180 / kPi;
+    double sum = 0;
+    for (int m = 0; m < kAzimuths; ++m) {
+      sum += std::pow(10.0, current.GainDbi(elevation, 360.0 * m / kAzimuths, 1) / 10);
+    }
+    return sum * 2 * kPi / kAzimuths;
+  };
+  return boost::math::quadrature::gauss<double, 8>::integrate(over_azimuth, -1.0, 1.0) / (4 * kPi);
+}
+
 }  // namespace
 
 LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation_ohm)
-    : current_(loop), lossy_ground_(loop.ground.kind == GroundKind::kLossy) {
-  const GroundResult free = loop.ground.kind == GroundKind::kFreeSpace
-                                ? current_.Resistances()
-                                : LoopCurrent(InFreeSpace(loop)).Resistances();
-  if (const auto* fault = std::get_if<GroundFault>(&free)) {
-    fault_ = *fault;
-    return;
+    : current_(loop),
+      lossy_ground_(loop.ground.kind == GroundKind::kLossy),
+      free_space_(loop.ground.kind == GroundKind::kFreeSpace),
+      vertical_(loop.plane == LoopPlane::kVertical) {
+  const double perimeter_m = loop.shape.sides == 0 ? kPi * loop.shape.size_m : loop.shape.size_m;
+  if (perimeter_m * loop.frequency_hz / kSpeedOfLight > LoopCurrent::kLargestPerimeterWavelengths) {
+    // The module's own refusal, which it gives before any integral.
+    const GroundResult refused = current_.Resistances();
+    if (const auto* fault = std::get_if<GroundFault>(&refused)) {
+      fault_ = *fault;
+      return;
+    }
   }
-  module_per_model_ = std::get<GroundFigures>(free).free_space_radiation_resistance_ohm / model_free_radiation_ohm;
+  const double module_ohm = free_space_ ? FreeSpaceRadiationOhm(current_)
+                                        : FreeSpaceRadiationOhm(LoopCurrent(InFreeSpace(loop)));
+  module_per_model_ = module_ohm / model_free_radiation_ohm;
 }
 
 double LoopPattern::GainDbi(double elevation_deg, double azimuth_deg, double total_resistance_ohm) const {
@@ -37,40 +68,72 @@ double LoopPattern::GainDbi(double elevation_deg, double azimuth_deg, double tot
 }
 
 LoopPattern::Peak LoopPattern::Maximum(double total_resistance_ohm) const {
-  if (!peak_) {
-    // In the module's terms at 1 ohm; the total resistance only shifts it.
-    auto gain = [this](double elevation, double azimuth) { return GainDbi(elevation, azimuth, 1 / module_per_model_); };
-    Peak best{-HUGE_VAL, 0, 0};
-    constexpr int kElevationStep = 3, kAzimuthStep = 30;
-    for (int e = 0; e <= 90; e += kElevationStep) {
-      for (int a = 0; a <= 180; a += kAzimuthStep) {
-        const double g = gain(e, a);
-        if (g > best.gain_dbi) best = {g, double(e), double(a)};
-      }
-    }
-    // The lobe is broad against the grid: refine each angle within a grid
-    // step either side, elevation first (the lobes of a loop over the
-    // ground are narrower in it), twice.
-    constexpr int kBits = 24;
-    std::uintmax_t iterations = 60;
-    for (int round = 0; round < 2; ++round) {
-      auto by_elevation = [&](double e) { return -gain(e, best.azimuth_deg); };
-      const auto e = boost::math::tools::brent_find_minima(
-          by_elevation, std::max(0.0, best.elevation_deg - kElevationStep),
-          std::min(90.0, best.elevation_deg + kElevationStep), kBits, iterations);
-      if (-e.second > best.gain_dbi) best = {-e.second, e.first, best.azimuth_deg};
-      iterations = 60;
-      auto by_azimuth = [&](double a) { return -gain(best.elevation_deg, a); };
-      const auto a = boost::math::tools::brent_find_minima(
-          by_azimuth, std::max(0.0, best.azimuth_deg - kAzimuthStep), std::min(180.0, best.azimuth_deg + kAzimuthStep),
-          kBits, iterations);
-      if (-a.second > best.gain_dbi) best = {-a.second, best.elevation_deg, a.first};
-      iterations = 60;
-    }
-    peak_ = best;
-  }
+  if (!peak_) peak_ = free_space_ ? InPlanePeak() : SkyPeak();
   Peak peak = *peak_;
-  peak.gain_dbi -= 10 * std::log10(total_resistance_ohm * module_per_model_);
+  peak.gain_dbi -= 10 * std::log10(total_resistance_ohm);
+  return peak;
+}
+
+// Over the ground: a grid of the sky, then each angle refined in turn by
+// Brent's method within a grid step either side, elevation first (the
+// lobes over the ground are narrower in it), twice.
+LoopPattern::Peak LoopPattern::SkyPeak() const {
+  auto gain = [this](double elevation, double azimuth) { return GainDbi(elevation, azimuth, 1); };
+  Peak best{-HUGE_VAL, 0, 0};
+  constexpr int kElevationStep = 3, kAzimuthStep = 30;
+  for (int e = 0; e <= 90; e += kElevationStep) {
+    for (int a = 0; a <= 180; a += kAzimuthStep) {
+      const double g = gain(e, a);
+      if (g > best.gain_dbi) best = {g, double(e), double(a)};
+    }
+  }
+  constexpr int kBits = 24;
+  for (int round = 0; round < 2; ++round) {
+    std::uintmax_t iterations = 60;
+    auto by_elevation = [&](double e) { return -gain(e, best.azimuth_deg); };
+    const auto e = boost::math::tools::brent_find_minima(by_elevation, std::max(0.0, best.elevation_deg - kElevationStep),
+                                                         std::min(90.0, best.elevation_deg + kElevationStep), kBits,
+                                                         iterations);
+    if (-e.second > best.gain_dbi) best = {-e.second, e.first, best.azimuth_deg};
+    iterations = 60;
+    auto by_azimuth = [&](double a) { return -gain(best.elevation_deg, a); };
+    const auto a = boost::math::tools::brent_find_minima(by_azimuth, std::max(0.0, best.azimuth_deg - kAzimuthStep),
+                                                         std::min(180.0, best.azimuth_deg + kAzimuthStep), kBits,
+                                                         iterations);
+    if (-a.second > best.gain_dbi) best = {-a.second, best.elevation_deg, a.first};
+  }
+  return best;
+}
+
+// In free space the pattern is symmetric about the loop's plane, and in
+// that plane both the magnetic dipole and the electric dipole of the
+// current's unevenness across the gap (which lies in it) radiate their
+// most: the peak is on the plane's half circle above the horizon (for a
+// horizontal loop the horizon itself), found along it by a 15 degree grid
+// and Brent's method. The tests hold it to every direction of a grid.
+LoopPattern::Peak LoopPattern::InPlanePeak() const {
+  // t from 0 to 180 degrees along the half circle.
+  auto direction = [this](double t) {
+    if (!vertical_) return Peak{0, 0, t};
+    return t <= 90 ? Peak{0, t, 0} : Peak{0, 180 - t, 180};
+  };
+  auto gain = [&](double t) {
+    const Peak d = direction(t);
+    return GainDbi(d.elevation_deg, d.azimuth_deg, 1);
+  };
+  constexpr int kStep = 15;
+  double best_t = 0, best = -HUGE_VAL;
+  for (int t = 0; t <= 180; t += kStep) {
+    const double g = gain(t);
+    if (g > best) best = g, best_t = t;
+  }
+  std::uintmax_t iterations = 60;
+  const auto r = boost::math::tools::brent_find_minima([&](double t) { return -gain(t); },
+                                                       std::max(0.0, best_t - kStep), std::min(180.0, best_t + kStep),
+                                                       24, iterations);
+  if (-r.second > best) best = -r.second, best_t = r.first;
+  Peak peak = direction(best_t);
+  peak.gain_dbi = best;
   return peak;
 }
 

@@ -46,21 +46,25 @@ class LoopPattern {
   double GainDbi(double elevation_deg, double azimuth_deg, double total_resistance_ohm) const;
 
   // The direction of the most gain over elevation 0 to 90 and azimuth 0 to
-  // 180, and that gain: a grid of 3 by 30 degrees, then each angle refined
-  // in turn by Brent's method to under 0.01 degree.
+  // 180, and that gain: over the ground a grid of 3 by 30 degrees, then
+  // each angle refined in turn by Brent's method; in free space along the
+  // loop's plane, where it lies (pattern.cc).
   struct Peak {
     double gain_dbi = 0, elevation_deg = 0, azimuth_deg = 0;
   };
   Peak Maximum(double total_resistance_ohm) const;
 
  private:
+  Peak SkyPeak() const;
+  Peak InPlanePeak() const;
+
   LoopCurrent current_;
-  bool lossy_ground_;
+  bool lossy_ground_, free_space_, vertical_;
   std::optional<GroundFault> fault_;
   // The module's ohms for one of the model's: its free-space radiation
   // resistance over the model's.
   double module_per_model_ = 1;
-  mutable std::optional<Peak> peak_;  // at a total resistance of 1 ohm
+  mutable std::optional<Peak> peak_;  // with a total resistance of 1 ohm
 };
 
 }  // namespace magloop

@@ -376,8 +376,8 @@ double Figure(const nlohmann::json& row, const char* key) {
   return cell.is_object() ? cell["value"].get<double>() : cell.get<double>();
 }
 
-TEST_P(NecGroundGainTable, GainAndItsMaximumAgree) {
-  const Case& c = GetParam();
+// One case; `hold_directions` false: the gains by direction printed only.
+void CheckGainAgainstNec(const Case& c, bool hold_directions) {
   const LoopOverGround loop = LoopOf(c, c.frequency_mhz);
   const auto nec = test::RunNec(FinePatternDeck(loop));
   ASSERT_TRUE(nec) << "nec2c (" NEC2C_EXECUTABLE ") failed";
@@ -424,7 +424,7 @@ TEST_P(NecGroundGainTable, GainAndItsMaximumAgree) {
     const double ours = Figure(row, "gain_dbi");
     std::printf(" %.0f/%.0f: %+.2f dB", e, a, ours - nec_gain);
     const bool uneven = c.plane == H ? e == 90 : a == 90 && PerimeterWavelengths(loop) > 0.15;
-    if (uneven) {
+    if (uneven || !hold_directions) {
       std::printf(" (not held)");
       continue;
     }
@@ -432,6 +432,39 @@ TEST_P(NecGroundGainTable, GainAndItsMaximumAgree) {
   }
   std::printf("\n");
 }
+
+TEST_P(NecGroundGainTable, GainAndItsMaximumAgree) { CheckGainAgainstNec(GetParam(), true); }
+
+// Higher loops, whose lobes are narrower than the table's: more of them
+// fall by 1 dB within 10 degrees, which the angle of the maximum needs.
+// Their most gain and its angle are held as above; their gains by
+// direction are printed, not held: the square 10 m over sea water at 21.2
+// MHz (0.7 wavelength up, 0.21 round) is 1.2 dB above NEC's at the zenith,
+// an interference minimum 8 dB below its peak, where the image's phase and
+// the current form's unevenness decide (its other directions within 0.7
+// dB; the other six loops' within 0.26 dB where the table's exceptions
+// would hold them).
+class NecGroundGainHigh : public testing::TestWithParam<Case> {};
+TEST_P(NecGroundGainHigh, MaximumAndItsAngleAgree) { CheckGainAgainstNec(GetParam(), false); }
+
+const Case kHighCases[] = {
+    {"c1 v 10m 29.7 top avg", 0, 1, V, 10, 29.7, kTop, "average", false},
+    {"c1 h 10m 29.7 avg", 0, 1, H, 10, 29.7, kTop, "average", false},
+    {"c1 v 6m 28.5 bottom dry", 0, 1, V, 6, 28.5, kBottom, "dry", false},
+    {"c2 h 10m 14.2 dry", 0, 2, H, 10, 14.2, kTop, "dry", false},
+    {"c2 v 15m 14.2 side avg", 0, 2, V, 15, 14.2, kSide, "average", false},
+    {"s3 v 10m 21.2 top sea", 4, 3, V, 10, 21.2, kTop, "sea-water", false},
+    {"s3 h 15m 21.2 avg", 4, 3, H, 15, 21.2, kTop, "average", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(High, NecGroundGainHigh, testing::ValuesIn(kHighCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, NecGroundGainTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {

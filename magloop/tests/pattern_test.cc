@@ -53,8 +53,11 @@ double Input(const json& row, const char* key) {
 // mirror 0 to 180 for both orientations, which the rows show as well. The
 // rows' most gain is the most of every direction, where the rows give it.
 TEST(MagloopGain, ThePatternAddsUpToTheEfficiencyAndPeaksAtItsMaximum) {
+  // Free space first (the maximum sought along the loop's plane alone).
   const std::vector<std::vector<std::string>> cases = {
       {"--diameter", "1", "-d", "22", "-f", "7.1"},
+      {"--diameter", "1", "-d", "22", "-f", "33", "--capacitor-at", "side"},
+      {"--shape", "octagon", "-P", "3", "-d", "22", "-f", "21.2", "--orientation", "horizontal"},
       {"--diameter", "1", "-d", "22", "-f", "14.2", "--ground", "average", "--height", "1"},
       {"--shape", "square", "-P", "3", "-d", "10", "-f", "10.1", "--ground", "dry", "--height", "3",
        "--orientation", "horizontal"},
@@ -69,7 +72,7 @@ TEST(MagloopGain, ThePatternAddsUpToTheEfficiencyAndPeaksAtItsMaximum) {
     args.insert(args.end(), {"--elevation", "0:90:1", "--azimuth", "0:360:4"});
     const json rows = Rows(args);
     ASSERT_EQ(rows.size(), 91u * 91u);
-    const bool free_space = loop.size() == 6;
+    const bool free_space = std::find(loop.begin(), loop.end(), "--ground") == loop.end();
     const double efficiency = Value(rows[0], "efficiency_percent") / 100;
     const double most = Value(rows[0], "max_gain_dbi");
     const double most_elevation = Value(rows[0], "max_gain_elevation_deg");

@@ -21,24 +21,27 @@ LoopOverGround InFreeSpace(LoopOverGround loop) {
 
 // The module's free-space radiation resistance of `current` (a loop in
 // free space), (1 / 4 pi) times the sphere's integral of its gain with 1
-// ohm: Gauss-Legendre of 8 points over sin(elevation) and the trapezoidal
-// rule of 12 azimuths. A loop up to 0.4 wavelength round is a few
-// wavelengths' worth of a radiator in any direction, so its power pattern
-// is a low-order polynomial of the direction and the rule is exact for it
-// but for rounding: within 2e-14 of the ground module's adaptive integral
-// on circles, polygons and both planes up to 0.38 wavelength round, where
-// 6 by 8 points gave 1e-8. The rows' sweeps take it on every frequency.
+// ohm: Gauss-Legendre of 4 points over sin(elevation) and the trapezoidal
+// rule of 8 azimuths, of which 5 are evaluated (the loop is symmetric
+// about the plane of azimuths 0 and 180). A loop up to 0.4 wavelength round
+// is no more than that across, so its power pattern is a low-order
+// polynomial of the direction and the rule nearly exact for it: within
+// 1.4e-8 of the ground module's adaptive integral on circles, polygons and
+// both planes up to 0.38 wavelength round (6 azimuths: 6e-6; 8 by 12
+// points: 2e-14). The rows take it at every frequency of a sweep, so it is
+// kept small.
 double FreeSpaceRadiationOhm(const LoopCurrent& current) {
-  constexpr int kAzimuths = 12;
+  constexpr int kAzimuths = 8;
   auto over_azimuth = [&](double s) {
     const double elevation = std::asin(s) * 180 / kPi;
     double sum = 0;
-    for (int m = 0; m < kAzimuths; ++m) {
-      sum += std::pow(10.0, current.GainDbi(elevation, 360.0 * m / kAzimuths, 1) / 10);
+    for (int m = 0; m <= kAzimuths / 2; ++m) {
+      const double weight = m == 0 || m == kAzimuths / 2 ? 1 : 2;
+      sum += weight * std::pow(10.0, current.GainDbi(elevation, 360.0 * m / kAzimuths, 1) / 10);
     }
     return sum * 2 * kPi / kAzimuths;
   };
-  return boost::math::quadrature::gauss<double, 8>::integrate(over_azimuth, -1.0, 1.0) / (4 * kPi);
+  return boost::math::quadrature::gauss<double, 4>::integrate(over_azimuth, -1.0, 1.0) / (4 * kPi);
 }
 
 }  // namespace
@@ -109,7 +112,7 @@ LoopPattern::Peak LoopPattern::SkyPeak() const {
 // that plane both the magnetic dipole and the electric dipole of the
 // current's unevenness across the gap (which lies in it) radiate their
 // most: the peak is on the plane's half circle above the horizon (for a
-// horizontal loop the horizon itself), found along it by a 15 degree grid
+// horizontal loop the horizon itself), found along it by a 30 degree grid
 // and Brent's method. The tests hold it to every direction of a grid.
 LoopPattern::Peak LoopPattern::InPlanePeak() const {
   // t from 0 to 180 degrees along the half circle.
@@ -121,7 +124,7 @@ LoopPattern::Peak LoopPattern::InPlanePeak() const {
     const Peak d = direction(t);
     return GainDbi(d.elevation_deg, d.azimuth_deg, 1);
   };
-  constexpr int kStep = 15;
+  constexpr int kStep = 30;
   double best_t = 0, best = -HUGE_VAL;
   for (int t = 0; t <= 180; t += kStep) {
     const double g = gain(t);
@@ -130,7 +133,7 @@ LoopPattern::Peak LoopPattern::InPlanePeak() const {
   std::uintmax_t iterations = 60;
   const auto r = boost::math::tools::brent_find_minima([&](double t) { return -gain(t); },
                                                        std::max(0.0, best_t - kStep), std::min(180.0, best_t + kStep),
-                                                       24, iterations);
+                                                       12, iterations);
   if (-r.second > best) best = -r.second, best_t = r.first;
   Peak peak = direction(best_t);
   peak.gain_dbi = best;

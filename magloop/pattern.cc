@@ -44,6 +44,9 @@ double FreeSpaceRadiationOhm(const LoopCurrent& current) {
   return boost::math::quadrature::gauss<double, 4>::integrate(over_azimuth, -1.0, 1.0) / (4 * kPi);
 }
 
+// Two gains this close are the same direction's mirror, not a better one.
+constexpr double kSameDb = 1e-9;
+
 }  // namespace
 
 LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation_ohm)
@@ -105,6 +108,11 @@ LoopPattern::Peak LoopPattern::SkyPeak() const {
                                                          iterations);
     if (-a.second > best.gain_dbi) best = {-a.second, best.elevation_deg, a.first};
   }
+  // A loop symmetric front to back (its gap on the axis) has the same peak
+  // at 180 less the azimuth: the one nearer 0 is said.
+  if (best.azimuth_deg > 90 && gain(best.elevation_deg, 180 - best.azimuth_deg) >= best.gain_dbi - kSameDb) {
+    best.azimuth_deg = 180 - best.azimuth_deg;
+  }
   return best;
 }
 
@@ -135,6 +143,7 @@ LoopPattern::Peak LoopPattern::InPlanePeak() const {
                                                        std::max(0.0, best_t - kStep), std::min(180.0, best_t + kStep),
                                                        12, iterations);
   if (-r.second > best) best = -r.second, best_t = r.first;
+  if (best_t > 90 && gain(180 - best_t) >= best - kSameDb) best_t = 180 - best_t;  // as above
   Peak peak = direction(best_t);
   peak.gain_dbi = best;
   return peak;

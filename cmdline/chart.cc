@@ -493,4 +493,11 @@ std::unique_ptr<Writer> MakeChartWriter(Output& output, PlotRequest request, Cha
   return std::make_unique<ChartWriter>(output, std::move(request), style);
 }
 
+DotCell DotCellOf(Glyphs glyphs) {
+  const CellShape shape = ShapeOf(glyphs);
+  return {shape.dx, shape.dy};
+}
+
+std::string GlyphOfDots(Glyphs glyphs, std::uint8_t bits) { return DotGlyph(glyphs, bits); }
+
 }  // namespace cmdline

@@ -5,7 +5,9 @@
 // number of columns, so memory does not grow with the rows.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cmdline/plot.h"
 #include "cmdline/writer.h"
@@ -46,5 +48,14 @@ Glyphs ChooseGlyphs(const char* lc_all, const char* lc_ctype, const char* lang, 
 bool ChooseColour(ColourWhen when, bool terminal, const char* no_color);
 
 std::unique_ptr<Writer> MakeChartWriter(Output& output, PlotRequest request, ChartStyle style);
+
+// For a chart of another kind drawn in the same glyphs: the dots of one
+// glyph cell across and down, and the glyph of a cell's dots (bit row * dx
+// + column, from its top left).
+struct DotCell {
+  int dx, dy;
+};
+DotCell DotCellOf(Glyphs glyphs);
+std::string GlyphOfDots(Glyphs glyphs, std::uint8_t bits);
 
 }  // namespace cmdline

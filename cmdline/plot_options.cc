@@ -266,4 +266,6 @@ std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output) {
   return MakeChartWriter(output, setup.request, setup.style);
 }
 
+bool ParseChartSize(std::string_view text, int* columns, int* rows) { return ParseSize(text, columns, rows); }
+
 }  // namespace cmdline

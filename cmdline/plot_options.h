@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cmdline/bands.h"
 #include "cmdline/chart.h"
@@ -67,5 +68,8 @@ std::optional<PlotSetup> SetUpPlot(const PlotArguments& arguments, const PlotEnv
 std::vector<BandMark> BandMarks(const BandPlan* plan, int region, const PlotRequest& request);
 
 std::unique_ptr<Writer> MakePlotWriter(const PlotSetup& setup, Output& output);
+
+// "COLSxROWS" (--size) as two numbers; false when it is anything else.
+bool ParseChartSize(std::string_view text, int* columns, int* rows);
 
 }  // namespace cmdline

@@ -11,6 +11,7 @@
 #include "magloop/constants.h"
 #include "magloop/materials.h"
 #include "magloop/nec.h"
+#include "magloop/pattern.h"
 
 namespace magloop {
 namespace {
@@ -237,6 +238,31 @@ and a conductivity in S/m taken as constant up to 30 MHz:
       R"roff(The soil's conductivity in S/m (0 or more), with \fB\-\-permittivity\fR.)roff",
       Unit::kNone, {}, kSoilConductivityRules},
      kNotGiven},
+    {{"elevation_deg", "Elevation", "elev", "deg", 5},
+     {"elevation", 0, "DEG", "the elevation of gain_dbi above the horizon, 0 to 90\n"
+                             "                          degrees, at --azimuth (default 0)", {},
+      R"roff(\fIdeg\fR)roff",
+      R"roff(The elevation above the horizon, 0 to 90 degrees, at which
+.B gain_dbi
+gives the loop's gain, at
+.B \-\-azimuth
+(0, the loop's plane, unless given).)roff",
+      Unit::kNone},
+     kNotGiven},
+    {{"azimuth_deg", "Azimuth", "azim", "deg", 5},
+     {"azimuth", 0, "DEG", "the azimuth of gain_dbi or of --pattern, 0 to 360\n"
+                           "                          degrees from the loop's plane", {},
+      R"roff(\fIdeg\fR)roff",
+      R"roff(The azimuth, 0 to 360 degrees, of
+.B gain_dbi
+(with
+.BR \-\-elevation )
+or of
+.BR \-\-pattern :
+0 is the loop's plane for a vertical loop, the line from the centre
+through the gap for a horizontal one; 90 is across it.)roff",
+      Unit::kNone},
+     kNotGiven},
     {{"units", "Units of the sizes worked out", "units", "", 8},
      {"units", 0, "WORD", "metric|imperial: the sizes the rows work out\n"
                           "                          (skin depth, coupling loop; default metric)", {},
@@ -264,7 +290,7 @@ constexpr Column kImperialResults[] = {
 };
 constexpr double kMetresPerInch = 0.0254;  // exact, by the international inch of 1959
 
-constexpr std::array<Column, 22> kResults = {{
+constexpr std::array<Column, 26> kResults = {{
     {"inductance_uh", "Inductance as presented", "L", "uH", 7, true},
     {"capacitance_pf", "Tuning capacitance", "C", "pF", 8, true},
     {"radiation_resistance_ohm", "Radiation resistance", "Rrad", "ohm", 9, true},
@@ -287,20 +313,26 @@ constexpr std::array<Column, 22> kResults = {{
     {"ground_loss_ohm", "Ground loss resistance", "Rgnd", "ohm", 8},
     {"sky_radiation_resistance_ohm", "Radiation resistance to the sky", "Rsky", "ohm", 9},
     {"free_space_efficiency_percent", "Efficiency in free space", "eff0", "%", 6},
+    {"max_gain_dbi", "Most gain", "Gmax", "dBi", 6},
+    {"max_gain_elevation_deg", "Elevation of most gain", "elmax", "deg", 5},
+    {"max_gain_azimuth_deg", "Azimuth of most gain", "azmax", "deg", 5},
+    {"gain_dbi", "Gain at the elevation given", "G", "dBi", 6},
 }};
 
 enum ResultColumn : std::size_t {
   kInductance, kCapacitance, kRadiation, kConductorLoss, kTotal, kQ0, kQLoaded, kEfficiency, kEfficiencyDb,
   kCurrent, kVoltage, kBandwidthSwr2, kBandwidthHalfPower, kSkinDepth, kSelfResonance, kSelfCapacitance,
   kPerimeterWavelengths, kCouplingLoop, kProximityFactor, kGroundLoss, kSkyRadiation, kFreeSpaceEfficiency,
+  kMaxGain, kMaxGainElevation, kMaxGainAzimuth, kGain,
 };
 
-// Geometry outermost, then the solver, power, frequency fastest.
+// Geometry outermost, then the solver, power, frequency, and the direction
+// fastest (the loop's far field is worked out once for all its directions).
 constexpr std::array<std::size_t, kInputCount> kOrder = {
     kShapeInput, kSidesInput,      kDiameterInput, kSideLengthInput, kPerimeterInput, kConductorInput, kMaterialInput,
     kConductivityInput, kGapInput, kCapacitorAtInput, kTurnsInput, kPitchInput, kWallInput, kStripInput,
     kOrientationInput, kGroundInput, kPermittivityInput, kSoilConductivityInput, kHeightInput,
-    kSolverInput, kUnitsInput, kPowerInput, kFrequencyInput};
+    kSolverInput, kUnitsInput, kPowerInput, kFrequencyInput, kAzimuthInput, kElevationInput};
 
 constexpr std::string_view kShapes[] = {"circle", "triangle", "square", "hexagon", "octagon"};
 constexpr int kShapeSides[] = {0, 3, 4, 6, 8};
@@ -488,7 +520,17 @@ std::string_view MagloopProgram::Summary() const {
          "loop's in free space. A height below 5 conductor radii is refused, not\n"
          "taken as 0. Several turns stand as wound (vertical: side by side;\n"
          "horizontal: stacked up from --height), a strip as the round wire of its\n"
-         "equivalent radius.\n";
+         "equivalent radius.\n"
+         "\n"
+         "max_gain_dbi is the most power gain over an isotropic radiator, with the\n"
+         "matched loop's input power (conductor, ground and added losses counted),\n"
+         "at max_gain_elevation_deg above the horizon and max_gain_azimuth_deg from\n"
+         "the loop's plane; gain_dbi the gain at --elevation and --azimuth. In\n"
+         "free space a small loop's is 1.76 dBi plus efficiency_db. The model's\n"
+         "figures alone: empty with --solver nec2c. --pattern writes one loop's\n"
+         "gain against elevation, 0 to 90 degrees, at one or two --azimuth values\n"
+         "(default 0 and 90): a table, --format csv, json or gnuplot (a polar\n"
+         "plot), or --plot gain_dbi, the same polar plot on the terminal.\n";
 }
 
 std::string_view MagloopProgram::Examples() const {
@@ -507,6 +549,8 @@ std::string_view MagloopProgram::Examples() const {
          "    magloop --diameter 1 -d 22 -f 7.1 --ground average --height 1 --orientation vertical,horizontal\n"
          "  Two turns stacked 3 m over dry soil:\n"
          "    magloop --diameter 1 -d 10 --turns 2 --pitch 30 -f 3.6 --ground dry --height 3 --orientation horizontal\n"
+         "  Where it radiates 3 m up, as a polar chart:\n"
+         "    magloop --diameter 1 -d 22 -f 14.2 --ground average --height 3 --pattern --plot gain_dbi\n"
          "  The band lines over the HF bands of Region 1:\n"
          "    magloop --diameter 1 -d 22 --bands hf --region 1 --summary\n"
          "  The loops a 10-250 pF capacitor tunes over 40 to 20 m (--design --help):\n"
@@ -596,6 +640,15 @@ std::optional<std::string> MagloopProgram::Check(std::size_t input, std::string&
       std::optional<double> value = Number(text);
       if (!value) return "not a decimal number";
       return input == kPermittivityInput ? CheckRelativePermittivity(*value) : CheckSoilConductivity(*value);
+    }
+    case kElevationInput:
+    case kAzimuthInput: {
+      if (text == kNotGiven) return std::nullopt;
+      std::optional<double> value = Number(text);
+      if (!value) return "not a decimal number";
+      if (input == kElevationInput && !(*value >= 0 && *value <= 90)) return "give an elevation of 0 to 90 degrees";
+      if (input == kAzimuthInput && !(*value >= 0 && *value <= 360)) return "give an azimuth of 0 to 360 degrees";
+      return std::nullopt;
     }
     case kSolverInput:
       if (Same(text, "model")) {
@@ -718,6 +771,10 @@ std::optional<std::string> MagloopProgram::CheckTogether(std::span<const cmdline
     return "--solver nec2c takes at most 1,000 rows; " + std::to_string(rows) + " asked for";
   }
 
+  if (lists[kAzimuthInput].Text(0) != kNotGiven && lists[kElevationInput].Text(0) == kNotGiven) {
+    return "--azimuth needs --elevation (the direction of gain_dbi) or --pattern";
+  }
+
   if (std::optional<std::string> why = CheckGroundTogether(lists)) return why;
 
   // Every combination of the geometry's inputs, each checked as one loop.
@@ -778,14 +835,45 @@ const LoopModel& MagloopProgram::ModelOf(const Loop& loop) {
                     cmdline::PlainText(PitchM(loop)) + " " + cmdline::PlainText(loop.wall_m.value_or(0)) + " " +
                     cmdline::PlainText(loop.strip_width_m.value_or(0)) + " " +
                     cmdline::PlainText(loop.strip_thickness_m.value_or(0));
-  if (!model_.model || key != model_.key) {
-    model_.model = std::make_unique<LoopModel>(loop);
+  if (!model_.value || key != model_.key) {
+    model_.value = std::make_unique<LoopModel>(loop);
     model_.key = key;
   }
-  return *model_.model;
+  return *model_.value;
 }
 
 std::unique_ptr<cmdline::Program> MagloopProgram::Worker() const { return std::make_unique<MagloopProgram>(*this); }
+
+std::string MagloopProgram::FarFieldKey(const GroundSetting& setting, double frequency_hz,
+                                       double free_radiation_ohm) const {
+  return model_.key + " " + std::to_string(static_cast<int>(setting.ground.kind)) + " " +
+         cmdline::PlainText(setting.ground.relative_permittivity) + " " +
+         cmdline::PlainText(setting.ground.conductivity_s_per_m) + " " +
+         std::to_string(static_cast<int>(setting.plane)) + " " + cmdline::PlainText(setting.height_m) + " " +
+         cmdline::PlainText(frequency_hz) + " " + cmdline::PlainText(free_radiation_ohm);
+}
+
+const LoopPattern& MagloopProgram::PatternOf(const Loop& loop, const GroundSetting& setting, double frequency_hz,
+                                             double free_radiation_ohm) {
+  std::string key = FarFieldKey(setting, frequency_hz, free_radiation_ohm);
+  if (!pattern_.value || key != pattern_.key) {
+    pattern_.value = std::make_unique<LoopPattern>(GroundLoopOf(loop, setting, frequency_hz), free_radiation_ohm);
+    pattern_.key = std::move(key);
+  }
+  return *pattern_.value;
+}
+
+const std::variant<GroundShares, GroundFault>& MagloopProgram::SharesOf(const Loop& loop,
+                                                                        const GroundSetting& setting,
+                                                                        double frequency_hz,
+                                                                        double free_radiation_ohm) {
+  std::string key = FarFieldKey(setting, frequency_hz, free_radiation_ohm);
+  if (key != shares_.key) {
+    shares_.value = ModelGroundShares(loop, setting, frequency_hz, free_radiation_ohm);
+    shares_.key = std::move(key);
+  }
+  return shares_.value;
+}
 
 void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline::Row& row) {
   row.Reset(kInputs.size(), Results().size());
@@ -830,6 +918,7 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   // Over a ground: its shares of the resistance, from the same solver.
   const GroundSetting setting = GroundOfTexts(texts);
   const bool over_ground = setting.ground.kind != GroundKind::kFreeSpace;
+  const double free_radiation_ohm = r.radiation_resistance_ohm;
   double sky_ohm = r.radiation_resistance_ohm;
   if (over_ground) {
     GroundShares shares;
@@ -842,7 +931,7 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
       }
       shares = NecGroundShares(nec);
     } else {
-      auto model = ModelGroundShares(loop, setting, f, r.radiation_resistance_ohm);
+      const auto& model = SharesOf(loop, setting, f, r.radiation_resistance_ohm);
       if (const auto* fault = std::get_if<GroundFault>(&model)) {
         row.outcome = fault->kind == GroundFault::kNotConverged ? cmdline::Outcome::kFault : cmdline::Outcome::kTooBig;
         row.message = fault->message;
@@ -862,6 +951,23 @@ void MagloopProgram::Evaluate(std::span<const std::string* const> texts, cmdline
   std::vector<KeyValue> values = ResultValues(r);
   for (std::size_t i = 0; i < values.size(); ++i) FillFigure(c[i], values[i].value);
   FillFigure(c[kProximityFactor], r.proximity_factor);
+  // The gain is the model's far field (nec2c's pattern is not read): with
+  // the loop's total resistance, the ground's and the added losses in it.
+  if (*texts[kSolverInput] == "model") {
+    const LoopPattern& pattern = PatternOf(loop, setting, f, free_radiation_ohm);
+    if (!pattern.Fault()) {
+      const LoopPattern::Peak peak = pattern.Maximum(r.total_resistance_ohm);
+      FillFigure(c[kMaxGain], peak.gain_dbi, 3);
+      cmdline::FillPlain(c[kMaxGainElevation], peak.elevation_deg, 1);
+      cmdline::FillPlain(c[kMaxGainAzimuth], peak.azimuth_deg, 1);
+      if (Given(*texts[kElevationInput])) {
+        const double azimuth = Given(*texts[kAzimuthInput]) ? *Number(*texts[kAzimuthInput]) : 0;
+        const double gain = pattern.GainDbi(*Number(*texts[kElevationInput]), azimuth, r.total_resistance_ohm);
+        // A null along the horizon has no figure.
+        if (std::isfinite(gain)) FillFigure(c[kGain], gain, 3);
+      }
+    }
+  }
   if (imperial_) {
     const std::size_t at = c.size() - std::size(kImperialResults);
     c[kSkinDepth] = {};

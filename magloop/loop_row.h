@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cmdline/losses.h"
@@ -16,6 +17,8 @@
 #include "magloop/over_ground.h"
 
 namespace magloop {
+
+class LoopPattern;
 
 // The indices of the inputs, in key order.
 enum MagloopInput : std::size_t {
@@ -41,6 +44,8 @@ enum MagloopInput : std::size_t {
   kGroundInput,
   kPermittivityInput,
   kSoilConductivityInput,
+  kElevationInput,
+  kAzimuthInput,
   kUnitsInput,
   kInputCount,
 };
@@ -75,16 +80,29 @@ class MagloopProgram : public cmdline::Program {
   // The model of the loop the texts describe, kept while the geometry
   // stays the same (a sweep over frequency and power sets it up once).
   const LoopModel& ModelOf(const Loop& loop);
+  // The far field of the loop, kept while the loop, its ground and the
+  // frequency stay the same (a sweep over elevation or azimuth).
+  const LoopPattern& PatternOf(const Loop& loop, const GroundSetting& setting, double frequency_hz,
+                               double free_radiation_ohm);
+  // The model's ground shares, kept the same way.
+  const std::variant<GroundShares, GroundFault>& SharesOf(const Loop& loop, const GroundSetting& setting,
+                                                          double frequency_hz, double free_radiation_ohm);
+  // What the loop's far field and ground shares depend on beyond the model.
+  std::string FarFieldKey(const GroundSetting& setting, double frequency_hz, double free_radiation_ohm) const;
 
-  // A copy of the program starts without a model: its thread sets up its own.
-  struct ModelCache {
-    std::unique_ptr<LoopModel> model;
+  // A copy of the program starts without its caches: its thread sets up
+  // its own.
+  template <typename T>
+  struct Cache {
+    T value{};
     std::string key;
-    ModelCache() = default;
-    ModelCache(const ModelCache&) {}
-    ModelCache& operator=(const ModelCache&) = delete;
+    Cache() = default;
+    Cache(const Cache&) {}
+    Cache& operator=(const Cache&) = delete;
   };
-  ModelCache model_;
+  Cache<std::unique_ptr<LoopModel>> model_;
+  Cache<std::unique_ptr<LoopPattern>> pattern_;
+  Cache<std::variant<GroundShares, GroundFault>> shares_;
   cmdline::LossRequest losses_;
   AddedLoss added_;
   double measured_bandwidth_khz_ = 0, measured_swr_ = 2;

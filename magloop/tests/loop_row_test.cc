@@ -89,18 +89,28 @@ TEST(MagloopRows, EveryKeyIsTheModelsFigure) {
       want.push_back({"proximity_factor", r.proximity_factor});
       const json& got = rows[i]["results"];
       // The model's keys, then the ground's three, which have no value in
-      // free space.
+      // free space, then the gain's: the most gain and its direction, and
+      // no gain_dbi without --elevation.
       const char* ground_keys[] = {"ground_loss_ohm", "sky_radiation_resistance_ohm",
                                    "free_space_efficiency_percent"};
-      ASSERT_EQ(got.size(), want.size() + std::size(ground_keys));
+      const struct {
+        const char* key;
+        bool present;
+      } gain_keys[] = {{"max_gain_dbi", true}, {"max_gain_elevation_deg", true},
+                       {"max_gain_azimuth_deg", true}, {"gain_dbi", false}};
+      ASSERT_EQ(got.size(), want.size() + std::size(ground_keys) + std::size(gain_keys));
       std::size_t k = 0;
       for (auto it = got.begin(); it != got.end(); ++it, ++k) {
         if (k < want.size()) {
           EXPECT_EQ(it.key(), want[k].key);
           EXPECT_EQ(it.value()["value"].get<double>(), want[k].value) << it.key();
-        } else {
+        } else if (k < want.size() + std::size(ground_keys)) {
           EXPECT_EQ(it.key(), ground_keys[k - want.size()]);
           EXPECT_TRUE(it.value().is_null()) << it.key();
+        } else {
+          const auto& gain = gain_keys[k - want.size() - std::size(ground_keys)];
+          EXPECT_EQ(it.key(), gain.key);
+          EXPECT_EQ(it.value().is_null(), !gain.present) << it.key();
         }
       }
       EXPECT_EQ(rows[i]["outcome"], "results");

@@ -36,7 +36,12 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "cmdline/tests/run_capture.h"
 #include "magloop/ground.h"
+#include "magloop/loop_row.h"
 #include "magloop/soil.h"
 #include "magloop/tests/nec_ground_support.h"
 
@@ -320,6 +325,155 @@ TEST(NecGroundGain, GainAgainstElevationAgrees) {
     }
   }
 }
+
+// The program's gain figures (its rows: the model's resistances and its
+// conductor loss, the pattern scaled with them) against NEC's on every case
+// of the table. NEC's loop is perfectly conducting; the row's conductor
+// loss R_c is added to its input resistance R: G = G_NEC R / (R + R_c),
+// since G_NEC R is the radiated intensity per unit current, which R_c does
+// not change. Held within 1 dB at elevations of 10, 20, 30, 45 and 90
+// degrees, in the loop's plane both ways (azimuth 0 and 180) and across
+// it (90), except where NEC's gain is 20 dB or more below its most (a
+// null, whose depth is no figure to hold) and where the field is chiefly
+// that of the current's unevenness (the electric dipole across the gap),
+// which the model's current form gives less well: along a horizontal
+// loop's axis (the zenith; the squares 1.1 dB off NEC's, the circles 0.05
+// to 1.2) and across the plane of a vertical loop above 0.15 wavelength
+// round (the square at 21.2 MHz 1.4 to 2.1 dB off; the same exception as
+// the ground module's own test above): there the difference is printed,
+// not held. The most gain within 1 dB; its
+// elevation within 5 degrees where NEC's lobe falls by at least 1 dB
+// within 10 degrees of its peak on every side it has, the check skipped
+// (and said) where it is flatter than that.
+class NecGroundGainTable : public testing::TestWithParam<Case> {};
+
+// NEC's pattern at 1 degree of elevation and 10 of azimuth (0 to 180),
+// ahead of the deck's own hemisphere, which gives the average gain.
+std::string FinePatternDeck(const LoopOverGround& loop) {
+  std::string deck = test::GroundDeck(loop);
+  const std::string rp = "RP 0 46 73 1001 0 0 2 5\n";
+  deck.replace(deck.find(rp), rp.size(), "RP 0 91 19 1000 0 0 1 10\n" + rp);
+  return deck;
+}
+
+std::vector<std::string> RowArguments(const Case& c) {
+  std::vector<std::string> args;
+  if (c.sides == 0) {
+    args = {"--diameter", std::to_string(c.size_m)};
+  } else {
+    args = {"--polygon", std::to_string(c.sides), "--perimeter", std::to_string(c.size_m)};
+  }
+  const char* place = c.capacitor == kTop ? "top" : c.capacitor == kBottom ? "bottom" : "side";
+  args.insert(args.end(), {"-d", std::to_string(kConductorDiameter * 1e3), "--capacitor-at", place,
+                           "--orientation", c.plane == V ? "vertical" : "horizontal", "--height",
+                           std::to_string(c.height_m), "--ground", c.soil, "-f", std::to_string(c.frequency_mhz),
+                           "--elevation", "10,20,30,45,90", "--azimuth", "0,90,180", "--format", "json"});
+  return args;
+}
+
+double Figure(const nlohmann::json& row, const char* key) {
+  const nlohmann::json& cell = row["results"][key];
+  return cell.is_object() ? cell["value"].get<double>() : cell.get<double>();
+}
+
+// One case; `hold_directions` false: the gains by direction printed only.
+void CheckGainAgainstNec(const Case& c, bool hold_directions) {
+  const LoopOverGround loop = LoopOf(c, c.frequency_mhz);
+  const auto nec = test::RunNec(FinePatternDeck(loop));
+  ASSERT_TRUE(nec) << "nec2c (" NEC2C_EXECUTABLE ") failed";
+  MagloopProgram program;
+  const cmdline::testing::Captured run = cmdline::testing::Capture(program, RowArguments(c));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const nlohmann::json rows = nlohmann::json::parse(run.out)["rows"];
+  ASSERT_EQ(rows.size(), 15u);
+  const double conductor = Figure(rows[0], "conductor_loss_ohm");
+  const double with_loss = 10 * std::log10(nec->resistance_ohm / (nec->resistance_ohm + conductor));
+
+  // NEC's most and its lobe, on its grid.
+  double most = -HUGE_VAL, most_theta = 0, most_phi = 0;
+  for (int phi = 0; phi <= 180; phi += 10) {
+    for (int theta = 0; theta <= 90; ++theta) {
+      const auto g = test::NecGainDb(nec->output, theta, phi);
+      ASSERT_TRUE(g) << theta << " " << phi;
+      if (*g > most) most = *g, most_theta = theta, most_phi = phi;
+    }
+  }
+  most += with_loss;
+  double fall = HUGE_VAL;  // the least fall 10 degrees either side
+  for (const double side : {-10.0, 10.0}) {
+    const double theta = most_theta + side;
+    if (theta < 0 || theta > 90) continue;
+    fall = std::min(fall, most - with_loss - *test::NecGainDb(nec->output, theta, most_phi));
+  }
+  const double elevation = Figure(rows[0], "max_gain_elevation_deg");
+  std::printf("| %s | most %.2f / NEC %.2f dBi | elevation %.1f / NEC %.0f (lobe falls %.1f dB) |", c.name,
+              Figure(rows[0], "max_gain_dbi"), most, elevation, 90 - most_theta, fall);
+  EXPECT_NEAR(Figure(rows[0], "max_gain_dbi"), most, 1.0) << c.name;
+  if (fall >= 1) {
+    EXPECT_NEAR(elevation, 90 - most_theta, 5.0) << c.name;
+  } else {
+    std::printf(" elevation not held: the lobe is flatter than 1 dB in 10 degrees |");
+  }
+  for (const nlohmann::json& row : rows) {
+    const double e = row["inputs"]["elevation_deg"].get<double>();
+    const double a = row["inputs"]["azimuth_deg"].get<double>();
+    const auto theirs = test::NecGainDb(nec->output, 90 - e, a);
+    ASSERT_TRUE(theirs);
+    const double nec_gain = *theirs + with_loss;
+    if (nec_gain < most - 20) continue;
+    const double ours = Figure(row, "gain_dbi");
+    std::printf(" %.0f/%.0f: %+.2f dB", e, a, ours - nec_gain);
+    const bool uneven = c.plane == H ? e == 90 : a == 90 && PerimeterWavelengths(loop) > 0.15;
+    if (uneven || !hold_directions) {
+      std::printf(" (not held)");
+      continue;
+    }
+    EXPECT_NEAR(ours, nec_gain, 1.0) << c.name << " elevation " << e << " azimuth " << a;
+  }
+  std::printf("\n");
+}
+
+TEST_P(NecGroundGainTable, GainAndItsMaximumAgree) { CheckGainAgainstNec(GetParam(), true); }
+
+// Higher loops, whose lobes are narrower than the table's: more of them
+// fall by 1 dB within 10 degrees, which the angle of the maximum needs.
+// Their most gain and its angle are held as above; their gains by
+// direction are printed, not held: the square 10 m over sea water at 21.2
+// MHz (0.7 wavelength up, 0.21 round) is 1.2 dB above NEC's at the zenith,
+// an interference minimum 8 dB below its peak, where the image's phase and
+// the current form's unevenness decide (its other directions within 0.7
+// dB; the other six loops' within 0.26 dB where the table's exceptions
+// would hold them).
+class NecGroundGainHigh : public testing::TestWithParam<Case> {};
+TEST_P(NecGroundGainHigh, MaximumAndItsAngleAgree) { CheckGainAgainstNec(GetParam(), false); }
+
+const Case kHighCases[] = {
+    {"c1 v 10m 29.7 top avg", 0, 1, V, 10, 29.7, kTop, "average", false},
+    {"c1 h 10m 29.7 avg", 0, 1, H, 10, 29.7, kTop, "average", false},
+    {"c1 v 6m 28.5 bottom dry", 0, 1, V, 6, 28.5, kBottom, "dry", false},
+    {"c2 h 10m 14.2 dry", 0, 2, H, 10, 14.2, kTop, "dry", false},
+    {"c2 v 15m 14.2 side avg", 0, 2, V, 15, 14.2, kSide, "average", false},
+    {"s3 v 10m 21.2 top sea", 4, 3, V, 10, 21.2, kTop, "sea-water", false},
+    {"s3 h 15m 21.2 avg", 4, 3, H, 15, 21.2, kTop, "average", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(High, NecGroundGainHigh, testing::ValuesIn(kHighCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Cases, NecGroundGainTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace magloop

@@ -22,22 +22,28 @@ LoopOverGround InFreeSpace(LoopOverGround loop) {
 // The module's free-space radiation resistance of `current` (a loop in
 // free space), (1 / 4 pi) times the sphere's integral of its gain with 1
 // ohm: Gauss-Legendre of 4 points over sin(elevation) and the trapezoidal
-// rule of 8 azimuths, of which 5 are evaluated (the loop is symmetric
-// about the plane of azimuths 0 and 180). A loop up to 0.4 wavelength round
+// rule of 8 azimuths, of which 5 are evaluated where the loop is symmetric
+// about the plane of azimuths 0 and 180 (one turn), all 8 for a winding. A loop up to 0.4 wavelength round
 // is no more than that across, so its power pattern is a low-order
 // polynomial of the direction and the rule nearly exact for it: within
 // 1.4e-8 of the ground module's adaptive integral on circles, polygons and
 // both planes up to 0.38 wavelength round (6 azimuths: 6e-6; 8 by 12
 // points: 2e-14). The rows take it at every frequency of a sweep, so it is
 // kept small.
-double FreeSpaceRadiationOhm(const LoopCurrent& current) {
+double FreeSpaceRadiationOhm(const LoopCurrent& current, bool mirror_symmetric) {
   constexpr int kAzimuths = 8;
   auto over_azimuth = [&](double s) {
     const double elevation = std::asin(s) * 180 / kPi;
     double sum = 0;
-    for (int m = 0; m <= kAzimuths / 2; ++m) {
-      const double weight = m == 0 || m == kAzimuths / 2 ? 1 : 2;
-      sum += weight * std::pow(10.0, current.GainDbi(elevation, 360.0 * m / kAzimuths, 1) / 10);
+    if (mirror_symmetric) {
+      for (int m = 0; m <= kAzimuths / 2; ++m) {
+        const double weight = m == 0 || m == kAzimuths / 2 ? 1 : 2;
+        sum += weight * std::pow(10.0, current.GainDbi(elevation, 360.0 * m / kAzimuths, 1) / 10);
+      }
+    } else {
+      for (int m = 0; m < kAzimuths; ++m) {
+        sum += std::pow(10.0, current.GainDbi(elevation, 360.0 * m / kAzimuths, 1) / 10);
+      }
     }
     return sum * 2 * kPi / kAzimuths;
   };
@@ -53,7 +59,8 @@ LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation
     : current_(loop),
       lossy_ground_(loop.ground.kind == GroundKind::kLossy),
       free_space_(loop.ground.kind == GroundKind::kFreeSpace),
-      vertical_(loop.plane == LoopPlane::kVertical) {
+      vertical_(loop.plane == LoopPlane::kVertical),
+      mirror_symmetric_(loop.turns <= 1) {
   const double perimeter_m = loop.shape.sides == 0 ? kPi * loop.shape.size_m : loop.shape.size_m;
   if (perimeter_m * loop.frequency_hz / kSpeedOfLight > LoopCurrent::kLargestPerimeterWavelengths) {
     // The module's own refusal, which it gives before any integral.
@@ -63,8 +70,8 @@ LoopPattern::LoopPattern(const LoopOverGround& loop, double model_free_radiation
       return;
     }
   }
-  const double module_ohm = free_space_ ? FreeSpaceRadiationOhm(current_)
-                                        : FreeSpaceRadiationOhm(LoopCurrent(InFreeSpace(loop)));
+  const double module_ohm = free_space_ ? FreeSpaceRadiationOhm(current_, mirror_symmetric_)
+                                        : FreeSpaceRadiationOhm(LoopCurrent(InFreeSpace(loop)), mirror_symmetric_);
   module_per_model_ = module_ohm / model_free_radiation_ohm;
 }
 
@@ -74,7 +81,7 @@ double LoopPattern::GainDbi(double elevation_deg, double azimuth_deg, double tot
 }
 
 LoopPattern::Peak LoopPattern::Maximum(double total_resistance_ohm) const {
-  if (!peak_) peak_ = free_space_ ? InPlanePeak() : SkyPeak();
+  if (!peak_) peak_ = free_space_ && mirror_symmetric_ ? InPlanePeak() : SkyPeak();
   Peak peak = *peak_;
   peak.gain_dbi -= 10 * std::log10(total_resistance_ohm);
   return peak;
@@ -87,8 +94,10 @@ LoopPattern::Peak LoopPattern::SkyPeak() const {
   auto gain = [this](double elevation, double azimuth) { return GainDbi(elevation, azimuth, 1); };
   Peak best{-HUGE_VAL, 0, 0};
   constexpr int kElevationStep = 3, kAzimuthStep = 30;
+  // A winding's whole turn of azimuth; one turn's half, the other its mirror.
+  const int last_azimuth = mirror_symmetric_ ? 180 : 360 - kAzimuthStep;
   for (int e = 0; e <= 90; e += kElevationStep) {
-    for (int a = 0; a <= 180; a += kAzimuthStep) {
+    for (int a = 0; a <= last_azimuth; a += kAzimuthStep) {
       const double g = gain(e, a);
       if (g > best.gain_dbi) best = {g, double(e), double(a)};
     }
@@ -103,10 +112,16 @@ LoopPattern::Peak LoopPattern::SkyPeak() const {
     if (-e.second > best.gain_dbi) best = {-e.second, e.first, best.azimuth_deg};
     iterations = 60;
     auto by_azimuth = [&](double a) { return -gain(best.elevation_deg, a); };
-    const auto a = boost::math::tools::brent_find_minima(by_azimuth, std::max(0.0, best.azimuth_deg - kAzimuthStep),
-                                                         std::min(180.0, best.azimuth_deg + kAzimuthStep), kBits,
-                                                         iterations);
+    const double low = mirror_symmetric_ ? std::max(0.0, best.azimuth_deg - kAzimuthStep)
+                                         : best.azimuth_deg - kAzimuthStep;
+    const double high = mirror_symmetric_ ? std::min(180.0, best.azimuth_deg + kAzimuthStep)
+                                          : best.azimuth_deg + kAzimuthStep;
+    const auto a = boost::math::tools::brent_find_minima(by_azimuth, low, high, kBits, iterations);
     if (-a.second > best.gain_dbi) best = {-a.second, best.elevation_deg, a.first};
+  }
+  if (!mirror_symmetric_) {
+    best.azimuth_deg = std::fmod(best.azimuth_deg + 360, 360);
+    return best;
   }
   // A loop symmetric front to back (its gap on the axis) has the same peak
   // at 180 less the azimuth: the one nearer 0 is said.

@@ -46,9 +46,10 @@ class LoopPattern {
   double GainDbi(double elevation_deg, double azimuth_deg, double total_resistance_ohm) const;
 
   // The direction of the most gain over elevation 0 to 90 and azimuth 0 to
-  // 180, and that gain: over the ground a grid of 3 by 30 degrees, then
-  // each angle refined in turn by Brent's method; in free space along the
-  // loop's plane, where it lies (pattern.cc).
+  // 180 (one turn, whose pattern is its own mirror) or 0 to 360 (a
+  // winding), and that gain: over the ground, and for a winding, a grid of
+  // 3 by 30 degrees, then each angle refined in turn by Brent's method; one
+  // turn in free space along the loop's plane, where it lies (pattern.cc).
   struct Peak {
     double gain_dbi = 0, elevation_deg = 0, azimuth_deg = 0;
   };
@@ -60,6 +61,9 @@ class LoopPattern {
 
   LoopCurrent current_;
   bool lossy_ground_, free_space_, vertical_;
+  // One turn's pattern is the same at azimuths a and -a (the loop is
+  // symmetric about the plane of 0 and 180 degrees); a winding's is not.
+  bool mirror_symmetric_;
   std::optional<GroundFault> fault_;
   // The module's ohms for one of the model's: its free-space radiation
   // resistance over the model's.

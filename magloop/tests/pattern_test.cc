@@ -65,6 +65,10 @@ TEST(MagloopGain, ThePatternAddsUpToTheEfficiencyAndPeaksAtItsMaximum) {
       // The added losses are the loop's too.
       {"--diameter", "1", "-d", "22", "-f", "3.6", "--ground", "sea-water", "--height", "0.5", "--capacitor-q",
        "1500", "--extra-loss", "0.02"},
+      // A winding, whose pattern is not its own mirror image about the
+      // loop's plane: the whole turn of azimuth counts.
+      {"--diameter", "1", "-d", "10", "--turns", "3", "--pitch", "30", "-f", "7.1", "--ground", "average",
+       "--height", "1", "--orientation", "horizontal"},
   };
   for (const auto& loop : cases) {
     SCOPED_TRACE(json(loop).dump());
@@ -93,7 +97,8 @@ TEST(MagloopGain, ThePatternAddsUpToTheEfficiencyAndPeaksAtItsMaximum) {
       gain[a][e] = std::pow(10, g / 10);
       highest = std::max(highest, g);
     }
-    for (int a = 0; a <= 45; ++a) {
+    const bool winding = std::find(loop.begin(), loop.end(), "--turns") != loop.end();
+    for (int a = 0; a <= 45 && !winding; ++a) {
       for (int e = 0; e <= 90; ++e) EXPECT_NEAR(gain[90 - a][e], gain[a][e], 1e-9 * std::exp(most / 10 * std::log(10)));
     }
     // The trapezoidal rule over elevation (weight cos) and azimuth.

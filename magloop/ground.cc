@@ -143,19 +143,69 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
   if (vertical && loop.capacitor == CapacitorPlace::kBottom) du = 0, dv = -1;
 
   // One turn's outline as elements in the loop's plane: midpoints (u, v),
-  // the distance s along the outline from the gap, the tangent (tu, tv).
-  std::vector<double> u, v, s, tu, tv;
+  // the distance s along the outline from the gap, the length ds, the
+  // tangent (tu, tv).
+  //
+  // An element is at most a tenth of the wavelength long and at most a
+  // quarter of its own height over the ground (its image is that near).
+  // Where the lowest element's rule asks for more than the minimum, a
+  // vertical circle's elements grow with their height, so that one low
+  // over the ground is not cut everywhere as finely as at its bottom;
+  // otherwise (and always for a horizontal loop, level over the ground, and
+  // a polygon) they are equal.
+  std::vector<double> u, v, s, ds, tu, tv;
   double centre_v = 0;
+  const bool graded = vertical && elements > minimum_elements;
   if (n == 0) {
     const double b = loop.shape.size_m / 2;
     centre_v = vertical ? loop.height_m + b : 0;
     const double gap = std::atan2(dv, du);
+    // Graded, the elements are equal steps of t, the count of elements
+    // the rule asks for up to each point: a fine sum of the density
+    // sqrt((4 / height)^2 + (10 / wavelength)^2 + (24 / perimeter)^2), the
+    // last a cap of 24 elements a turn, which keeps the gap's region (at
+    // the top, where the elements would be longest) as finely cut as equal
+    // elements would; smooth, so that the rule keeps the geometric
+    // convergence of equal steps round a closed outline. Each element
+    // stands at its step's middle with the length ds/dt there (a change of
+    // variable in the sum). Taken only where it needs fewer elements.
+    std::vector<double> at_s, length;
+    if (graded) {
+      constexpr int kSteps = 4096;
+      constexpr double kFinestTurn = 24;
+      auto density = [&](double along) {
+        const double height = centre_v + b * std::sin(gap + along / b);
+        return std::sqrt(16 / (height * height) + 100 / (wavelength * wavelength) +
+                         kFinestTurn * kFinestTurn / (turn_m * turn_m));
+      };
+      std::vector<double> count(kSteps + 1, 0);
+      for (int k = 0; k < kSteps; ++k) count[k + 1] = count[k] + density((k + 0.5) * turn_m / kSteps) * turn_m / kSteps;
+      const int graded_elements = std::max(minimum_elements, static_cast<int>(std::ceil(count[kSteps])));
+      if (graded_elements < elements) {
+        elements = graded_elements;
+        int k = 0;
+        for (int i = 0; i < elements; ++i) {
+          const double target = count[kSteps] * (i + 0.5) / elements;
+          while (count[k + 1] < target) ++k;
+          const double f = (target - count[k]) / (count[k + 1] - count[k]);
+          const double along = (k + f) * turn_m / kSteps;
+          at_s.push_back(along);
+          length.push_back(count[kSteps] / elements / density(along));
+        }
+      }
+    }
+    if (at_s.empty()) {
+      for (int i = 0; i < elements; ++i) {
+        at_s.push_back((i + 0.5) * turn_m / elements);
+        length.push_back(turn_m / elements);
+      }
+    }
     for (int i = 0; i < elements; ++i) {
-      const double si = (i + 0.5) * turn_m / elements;
-      const double psi = gap + si / b;
+      const double psi = gap + at_s[i] / b;
       u.push_back(b * std::cos(psi));
       v.push_back(centre_v + b * std::sin(psi));
-      s.push_back(si);
+      s.push_back(at_s[i]);
+      ds.push_back(length[i]);
       tu.push_back(-std::sin(psi));
       tv.push_back(std::cos(psi));
     }
@@ -167,20 +217,23 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
     const double first = vertical ? -kPi / 2 - kPi / n : -kPi / n;
     centre_v = vertical ? loop.height_m + apothem : 0;
     // An even number of elements a side puts the gap, a vertex or a side's
-    // midpoint, on an element boundary.
-    int per_side = (elements + n - 1) / n;
-    per_side += per_side % 2;
-    elements = per_side * n;
+    // midpoint, on an element boundary. (Not graded: a polygon's equal
+    // elements share their offsets, and graded ones cost about as much.)
+    std::vector<int> per_side(n, (elements + n - 1) / n);
+    for (int& count : per_side) count += count % 2;
+    elements = 0;
+    for (const int count : per_side) elements += count;
     const double gap_s = PolygonGap(n, a, first, du, dv);
     for (int side = 0; side < n; ++side) {
       const double a0 = first + 2 * kPi * side / n, a1 = first + 2 * kPi * (side + 1) / n;
       const double u0 = circumradius * std::cos(a0), v0 = circumradius * std::sin(a0);
       const double u1 = circumradius * std::cos(a1), v1 = circumradius * std::sin(a1);
-      for (int j = 0; j < per_side; ++j) {
-        const double f = (j + 0.5) / per_side;
+      for (int j = 0; j < per_side[side]; ++j) {
+        const double f = (j + 0.5) / per_side[side];
         u.push_back(u0 + f * (u1 - u0));
         v.push_back(centre_v + v0 + f * (v1 - v0));
         s.push_back(std::fmod(a * (side + f) - gap_s + turn_m, turn_m));
+        ds.push_back(a / per_side[side]);
         tu.push_back((u1 - u0) / a);
         tv.push_back((v1 - v0) / a);
       }
@@ -190,7 +243,6 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
   // The current of a short-circuited line fed at the gap, unit current
   // through the gap (see the header), along the whole conductor: turn t
   // holds s from t times the perimeter on.
-  const double ds = turn_m / elements;
   const double gap_current = std::cos(k0_ * perimeter_m_ / 2);
   const double mirror = loop.mirrored ? -1 : 1;
   lowest_m_ = 1e300;
@@ -204,18 +256,18 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
       // The line charge's share, dI/ds ds (times j / omega): the gap holds
       // none, the current running on through the capacitor (and, between
       // the turns of a winding, through its lead, which holds none either).
-      charge_.push_back(-k0_ * std::sin(k0_ * (along - perimeter_m_ / 2)) / gap_current * ds);
+      charge_.push_back(-k0_ * std::sin(k0_ * (along - perimeter_m_ / 2)) / gap_current * ds[i]);
       x_.push_back(u[i]);
-      wx_.push_back(current * ds * tu[i]);
+      wx_.push_back(current * ds[i] * tu[i]);
       if (vertical) {
         y_.push_back(mirror * offset);
         z_.push_back(v[i]);
         wy_.push_back(0);
-        wz_.push_back(current * ds * tv[i]);
+        wz_.push_back(current * ds[i] * tv[i]);
       } else {
         y_.push_back(mirror * v[i]);
         z_.push_back(loop.height_m + offset);
-        wy_.push_back(mirror * current * ds * tv[i]);
+        wy_.push_back(mirror * current * ds[i] * tv[i]);
         wz_.push_back(0);
       }
       lowest_m_ = std::min(lowest_m_, z_.back());

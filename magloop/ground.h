@@ -104,7 +104,8 @@ struct QuadratureLimits {
 class LoopCurrent {
  public:
   // The loop's elements: at most a tenth of the wavelength long and at most
-  // a quarter of the height over the ground, at least `minimum_elements`.
+  // a quarter of their height over the ground (a vertical circle low over
+  // the ground graded, see the constructor), at least `minimum_elements`.
   explicit LoopCurrent(const LoopOverGround& loop, int minimum_elements = 16,
                        QuadratureLimits limits = {});
 

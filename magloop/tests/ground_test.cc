@@ -280,6 +280,9 @@ TEST(GroundModel, ElementsAreFineEnough) {
       // spurious charges at the corners (16 elements gave 4 times the
       // loss of 64).
       {4, 3, LoopPlane::kVertical, 0.5, 3.6e6, "very-dry"},
+      // A circle this low has its elements graded with their height (64
+      // here), the four times finer cut equal (256).
+      {0, 1, LoopPlane::kVertical, 0.05, 14.2e6, "very-dry"},
   };
   for (const Row& row : rows) {
     LoopOverGround loop;

@@ -273,7 +273,6 @@ LoopCurrent::LoopCurrent(const LoopOverGround& loop, int minimum_elements,
       lowest_m_ = std::min(lowest_m_, z_.back());
     }
   }
-  BuildPairs();
 }
 
 // |N|^2 of the radiation vector in the direction (theta from the zenith,
@@ -322,11 +321,9 @@ double LoopCurrent::FarFieldPower(double theta, double phi, bool over_ground) co
 // phi-hat-perp, integrates to a sum over pairs of Bessel functions of the
 // pair's offset; the pairs share few offsets (a circle's are its chords),
 // and the Bessel functions are taken once an offset.
-void LoopCurrent::BuildPairs() {
+LoopCurrent::Pairs LoopCurrent::BuildPairs() const {
   const std::size_t m = x_.size();
-  pairs_.clear();
-  offsets_.clear();
-  free_space_pairs_.clear();
+  Pairs table;
   std::vector<double> distances;
   for (std::size_t i = 0; i < m; ++i) {
     for (std::size_t j = i; j < m; ++j) {
@@ -343,7 +340,7 @@ void LoopCurrent::BuildPairs() {
       Pair pair;
       pair.i = i;
       pair.j = j;
-      pair.offset = pairs_.size();  // its offset's place in `distances`, for now
+      pair.offset = table.pairs.size();  // its offset's place in `distances`, for now
       distances.push_back(distance);
       pair.horizontal = count * horizontal;
       pair.across = count * (2 * along_i * along_j - horizontal);
@@ -353,7 +350,7 @@ void LoopCurrent::BuildPairs() {
       pair.charge = count * charge_[i] * charge_[j];
       pair.theta_tilt_i = count * along_i;
       pair.theta_tilt_j = count * along_j;
-      pairs_.push_back(pair);
+      table.pairs.push_back(pair);
 
       // The whole sphere of free space: the same with the offset in three
       // dimensions (spherical Bessel functions, below).
@@ -367,7 +364,7 @@ void LoopCurrent::BuildPairs() {
         free.along = (wx_[i] * dx + wy_[i] * dy + wz_[i] * dz) * (wx_[j] * dx + wy_[j] * dy + wz_[j] * dz) /
                      (r * r);
       }
-      free_space_pairs_.push_back(free);
+      table.free_space.push_back(free);
     }
   }
   // Offsets equal to rounding share their Bessel functions: sorted, each
@@ -379,19 +376,20 @@ void LoopCurrent::BuildPairs() {
   std::vector<std::size_t> offset_of(distances.size());
   for (const std::size_t k : order) {
     const double distance = distances[k];
-    if (offsets_.empty() || distance - offsets_.back() > 1e-12 * (1 + distance)) {
-      offsets_.push_back(distance);
+    if (table.offsets.empty() || distance - table.offsets.back() > 1e-12 * (1 + distance)) {
+      table.offsets.push_back(distance);
     }
-    offset_of[k] = offsets_.size() - 1;
+    offset_of[k] = table.offsets.size() - 1;
   }
-  for (Pair& pair : pairs_) pair.offset = offset_of[pair.offset];
+  for (Pair& pair : table.pairs) pair.offset = offset_of[pair.offset];
+  return table;
 }
 
 // J0, J1 and J2 of kt times every offset.
-void LoopCurrent::OffsetBessels(double kt, std::vector<std::array<double, 3>>& bessel) const {
-  bessel.resize(offsets_.size());
-  for (std::size_t c = 0; c < offsets_.size(); ++c) {
-    const double x = kt * offsets_[c];
+void LoopCurrent::OffsetBessels(const Pairs& table, double kt, std::vector<std::array<double, 3>>& bessel) {
+  bessel.resize(table.offsets.size());
+  for (std::size_t c = 0; c < table.offsets.size(); ++c) {
+    const double x = kt * table.offsets[c];
     const double j0 = boost::math::cyl_bessel_j(0, x, DoublePolicy()), j1 = boost::math::cyl_bessel_j(1, x, DoublePolicy());
     // Upward recurrence is stable for the order below the argument.
     const double j2 = x > 2 ? 2 * j1 / x - j0 : boost::math::cyl_bessel_j(2, x, DoublePolicy());
@@ -406,9 +404,9 @@ void LoopCurrent::OffsetBessels(double kt, std::vector<std::array<double, 3>>& b
 // j2 r-hat r-hat], x = k r (the plane-wave expansion, Abramowitz and
 // Stegun 10.1.47, differentiated twice). It is also the real part of the
 // elements' mutual impedances, which is what a method of moments sums.
-double LoopCurrent::FreeSpaceResistance() const {
+double LoopCurrent::FreeSpaceResistance(const Pairs& table) const {
   double sum = 0;
-  for (const FreeSpacePair& pair : free_space_pairs_) {
+  for (const FreeSpacePair& pair : table.free_space) {
     double transverse = 2.0 / 3, along = 0;
     if (pair.kr > 0) {
       const double j0 = boost::math::sph_bessel(0, pair.kr, DoublePolicy());
@@ -428,10 +426,10 @@ double LoopCurrent::FreeSpaceResistance() const {
 //                                          beta = -sin(theta) w_z (P + R_TM Q),
 //   gamma (phi-hat-perp.w)    to N_phi,    gamma = P + R_TE Q,
 // as in FarFieldPower, and the pairs integrate by the relations above.
-double LoopCurrent::SkyPowerOverAzimuth(double theta, std::vector<std::array<double, 3>>& bessel,
+double LoopCurrent::SkyPowerOverAzimuth(const Pairs& table, double theta, std::vector<std::array<double, 3>>& bessel,
                                         std::vector<Complex>& per_element) const {
   const double st = std::sin(theta), ct = std::cos(theta);
-  OffsetBessels(k0_ * st, bessel);
+  OffsetBessels(table, k0_ * st, bessel);
   const Reflection r = Reflect(loop_.ground, omega_, k0_, k0_ * st, Complex(k0_ * ct));
   const std::size_t m = x_.size();
   per_element.resize(3 * m);
@@ -445,7 +443,7 @@ double LoopCurrent::SkyPowerOverAzimuth(double theta, std::vector<std::array<dou
   // (i, j); the products are written out in real arithmetic, which the
   // compiler keeps in registers (std::complex's product checks for NaN).
   double sum = 0;
-  for (const Pair& pair : pairs_) {
+  for (const Pair& pair : table.pairs) {
     const auto [j0, j1, j2] = bessel[pair.offset];
     const Complex* a = &per_element[3 * pair.i];
     const Complex* b = &per_element[3 * pair.j];
@@ -463,11 +461,11 @@ double LoopCurrent::SkyPowerOverAzimuth(double theta, std::vector<std::array<dou
 // The radiation resistance through the upper hemisphere, R = eta k^2 /
 // (16 pi^2) int |N|^2 dOmega over it for a unit current (Balanis, as
 // above), azimuth in closed form and the angle from the zenith by the rule.
-double LoopCurrent::SkyResistance(double& error, bool& converged) const {
+double LoopCurrent::SkyResistance(const Pairs& table, double& error, bool& converged) const {
   std::vector<std::array<double, 3>> bessel;
   std::vector<Complex> per_element;
   auto over_theta = [&](double theta) {
-    return SkyPowerOverAzimuth(theta, bessel, per_element) * std::sin(theta);
+    return SkyPowerOverAzimuth(table, theta, bessel, per_element) * std::sin(theta);
   };
   double integral = 0;
   error = 0;
@@ -503,7 +501,7 @@ double LoopCurrent::SkyResistance(double& error, bool& converged) const {
 //   TM: [-kz^2 (pi (J0 + J2) w_i.w_j - 2 pi J2 (d.w_i)(d.w_j))
 //        + 2 pi j J1 kt kz (w_zj d.w_i - w_zi d.w_j) + 2 pi kt^2 J0 w_zi w_zj] / k0^2,
 // horizontal parts in the dot products, d the unit offset, x = kt |d|.
-double LoopCurrent::SpectralResistance(bool evanescent, double free_ohm, double& error,
+double LoopCurrent::SpectralResistance(const Pairs& table, bool evanescent, double free_ohm, double& error,
                                        bool& converged) const {
   const std::size_t m = x_.size();
   std::vector<Complex> vertical(m);
@@ -512,12 +510,12 @@ double LoopCurrent::SpectralResistance(bool evanescent, double free_ohm, double&
   auto at = [&](double kt, Complex kz, Complex weight) {
     for (std::size_t i = 0; i < m; ++i) vertical[i] = std::exp(-kJ * kz * z_[i]);
     const Reflection r = Reflect(loop_.ground, omega_, k0_, kt, kz);
-    OffsetBessels(kt, bessel);
+    OffsetBessels(table, kt, bessel);
     // The four sums of V_i V_j times a real factor, in real arithmetic.
     double te_re = 0, te_im = 0, flat_re = 0, flat_im = 0;
     double tilt_re = 0, tilt_im = 0, upright_re = 0, upright_im = 0;
     double mixed_re = 0, mixed_im = 0, charge_re = 0, charge_im = 0;
-    for (const Pair& pair : pairs_) {
+    for (const Pair& pair : table.pairs) {
       const auto [j0, j1, j2] = bessel[pair.offset];
       const Complex vi = vertical[pair.i], vj = vertical[pair.j];
       const double v_re = vi.real() * vj.real() - vi.imag() * vj.imag();
@@ -656,19 +654,22 @@ GroundResult LoopCurrent::Resistances() const {
   };
   double error = 0;
   bool ok = true;
-  const double free = FreeSpaceResistance();
+  // The element pairs the integrals sum over: built here, not with the
+  // elements, since a far field alone (a pattern's gain) needs none.
+  const Pairs pairs = BuildPairs();
+  const double free = FreeSpaceResistance(pairs);
   if (loop_.ground.kind == GroundKind::kFreeSpace) return GroundFigures{free, free, free, 0};
 
-  const double propagating = SpectralResistance(false, free, error, ok);
+  const double propagating = SpectralResistance(pairs, false, free, error, ok);
   if (!ok) return fault("propagating-spectrum", error, propagating);
   // Over a perfect ground the evanescent waves return unchanged in power:
   // their share of the resistance is zero, and the integral is skipped.
   double evanescent = 0;
   if (loop_.ground.kind == GroundKind::kLossy) {
-    evanescent = SpectralResistance(true, free, error, ok);
+    evanescent = SpectralResistance(pairs, true, free, error, ok);
     if (!ok) return fault("evanescent-spectrum", error, evanescent);
   }
-  const double sky = SkyResistance(error, ok);
+  const double sky = SkyResistance(pairs, error, ok);
   if (!ok) return fault("sky far-field", error, sky);
   const double input = free + propagating + evanescent;
   return GroundFigures{free, input, sky, input - sky};

@@ -129,7 +129,7 @@ class LoopCurrent {
 
  private:
   // A pair of elements (i <= j) for the integrals over azimuth: its
-  // horizontal offset (an index into offsets_) and the products of the two
+  // horizontal offset (an index into Pairs::offsets) and the products of the two
   // moments that the Bessel functions multiply, each counted twice off the
   // diagonal (the pair (j, i) with it): with h the two horizontal moments'
   // dot product and a_i, a_j each along the offset,
@@ -149,13 +149,20 @@ class LoopCurrent {
   struct FreeSpacePair {
     double kr = 0, count = 1, dot = 0, along = 0;
   };
-  void BuildPairs();
-  void OffsetBessels(double kt, std::vector<std::array<double, 3>>& bessel) const;
-  double FreeSpaceResistance() const;
-  double SkyPowerOverAzimuth(double theta, std::vector<std::array<double, 3>>& bessel,
+  // Every pair, their distinct horizontal offsets (m), and the pairs over
+  // the sphere of free space.
+  struct Pairs {
+    std::vector<Pair> pairs;
+    std::vector<double> offsets;
+    std::vector<FreeSpacePair> free_space;
+  };
+  Pairs BuildPairs() const;
+  static void OffsetBessels(const Pairs& table, double kt, std::vector<std::array<double, 3>>& bessel);
+  double FreeSpaceResistance(const Pairs& table) const;
+  double SkyPowerOverAzimuth(const Pairs& table, double theta, std::vector<std::array<double, 3>>& bessel,
                              std::vector<std::complex<double>>& per_element) const;
-  double SkyResistance(double& error, bool& converged) const;
-  double SpectralResistance(bool evanescent, double free_ohm, double& error,
+  double SkyResistance(const Pairs& table, double& error, bool& converged) const;
+  double SpectralResistance(const Pairs& table, bool evanescent, double free_ohm, double& error,
                             bool& converged) const;
   double FarFieldPower(double theta, double phi, bool over_ground) const;
 
@@ -170,9 +177,6 @@ class LoopCurrent {
   std::vector<double> x_, y_, z_, wx_, wy_, wz_;
   // Each element's dI/ds ds (A): its share of the line charge, times j / omega.
   std::vector<double> charge_;
-  std::vector<Pair> pairs_;
-  std::vector<double> offsets_;  // the pairs' distinct horizontal offsets (m)
-  std::vector<FreeSpacePair> free_space_pairs_;
 };
 
 GroundResult EvaluateGround(const LoopOverGround& loop);

@@ -97,15 +97,23 @@ DesignEvaluation EvaluateDesign(const Loop& loop, const DesignRequest& request) 
   };
   // The model's figures at f, over the request's ground when there is one.
   const bool over_ground = request.ground.ground.kind != GroundKind::kFreeSpace;
+  // The peak voltage's and the current's refinements often try the same
+  // frequencies (the same bracket, the same first steps): each is worked
+  // out once.
+  std::map<double, Result> worked;
   auto evaluate = [&](double f) {
+    if (auto at = worked.find(f); at != worked.end()) return at->second;
     Result r = model.Evaluate(f, request.power_w, request.added);
-    if (!over_ground || !r.verdict.empty()) return r;
-    auto shares = ModelGroundShares(loop, request.ground, f, r.radiation_resistance_ohm);
-    if (const auto* fault = std::get_if<GroundFault>(&shares)) {
-      r.verdict = fault->message;
-      return r;
+    if (over_ground && r.verdict.empty()) {
+      auto shares = ModelGroundShares(loop, request.ground, f, r.radiation_resistance_ohm);
+      if (const auto* fault = std::get_if<GroundFault>(&shares)) {
+        r.verdict = fault->message;
+      } else {
+        r = JoinGround(r, std::get<GroundShares>(shares)).result;
+      }
     }
-    return JoinGround(r, std::get<GroundShares>(shares)).result;
+    worked.emplace(f, r);
+    return r;
   };
   double worst = 0, mean = 0;
   for (std::size_t t = 0; t < request.targets.size(); ++t) {

@@ -624,7 +624,7 @@ constexpr std::string_view kDesignHelp =
     "over each band, not its edges) at --power, below self-resonance.\n"
     "Over a ground (--ground or --permittivity with --soil-conductivity, and\n"
     "--height, --orientation: one of each) every design is evaluated there, its\n"
-    "efficiency the sky's share; each evaluation then costs about a millisecond.\n"
+    "efficiency the sky's share; a design then costs about 10 ms a band.\n"
     "\n"
     "  --objective WORD        worst-efficiency (default: the lowest efficiency over\n"
     "                          everything tuned), mean-efficiency, or size (smallest)\n"

@@ -327,6 +327,7 @@ void MakePlan(Program& program, std::FILE* out, long long max_rows, Plan& plan) 
   }
   const PlotEnvironment environment = ReadPlotEnvironment(out);
   if (request.columns == "all") layout.table_width = TableWidth(environment);
+  layout.line_width = TableWidth(environment);
   std::string plot_error;
   plan.plot = SetUpPlot(request.plot, environment, program, plan.results, plan.lists, &plot_error);
   if (!plot_error.empty()) Refuse(plot_error);

@@ -172,20 +172,32 @@ class TableWriter : public Writer {
   }
 
   void WriteFixedLine(const Row& row) {
+    const std::size_t width = layout_.line_width > 0 ? layout_.line_width : 80;
+    std::size_t column = 0;
     bool first = true;
     for (std::size_t i : fixed_) {
       // An optional input not given has no value to show.
       if (!row.inputs[i].present) continue;
       const Column& c = layout_.inputs[i].column;
-      out_.Append(first ? "" : ", ");
-      first = false;
-      out_.Append(c.heading);
-      out_.Append(' ');
-      out_.Append(row.inputs[i].shown);
+      std::string item(c.heading);
+      item += ' ';
+      item += row.inputs[i].shown;
       if (!c.unit.empty()) {
-        out_.Append(' ');
-        out_.Append(c.unit);
+        item += ' ';
+        item += c.unit;
       }
+      // Items are not cut: one that would pass the width (with the comma
+      // that may follow it) starts a line.
+      if (!first && column + 2 + item.size() + 1 > width) {
+        out_.Append(",\n");
+        column = 0;
+      } else if (!first) {
+        out_.Append(", ");
+        column += 2;
+      }
+      first = false;
+      out_.Append(item);
+      column += item.size();
     }
     out_.Append("\n\n");
   }

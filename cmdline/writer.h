@@ -89,6 +89,9 @@ struct Layout {
   // A sweep's table wider than this many columns is written in blocks of
   // columns that fit, each repeating the inputs; 0: no limit.
   std::size_t table_width = 0;
+  // The line of a sweep's fixed inputs above its table wraps between its
+  // items at this width (the terminal's or COLUMNS); 0: at 80.
+  std::size_t line_width = 0;
 };
 
 class Writer {

@@ -109,5 +109,40 @@ TEST(WriterTest, TableShowsOneLoopAsLinesAndASweepAsColumns) {
             "   7.1  loop too big\n");
 }
 
+// A sweep's fixed inputs wrap between their items at the line width (the
+// terminal's or COLUMNS; 80 when neither is known), none cut, each line
+// but the last ending at its comma.
+TEST(WriterTest, TheFixedInputsLineWrapsBetweenItems) {
+  const InputOption inputs[] = {
+      {{"shape", "Shape", "shape", "", 6}, {"shape", 0, {}, {}, {}, {}, {}, Unit::kNone}, "", true},
+      {{"size_m", "Size", "size", "m", 6}, {"size", 0, {}, {}, {}, {}, {}, Unit::kMetre}, ""},
+      {{"metal", "Metal", "metal", "", 6}, {"metal", 'm', {}, {}, {}, {}, {}, Unit::kNone}, "", true},
+      {{"ground", "Ground", "ground", "", 6}, {"ground", 0, {}, {}, {}, {}, {}, Unit::kNone}, "", true},
+      {{"frequency_mhz", "Frequency", "freq", "MHz", 6}, {"frequency", 'f', {}, {}, {}, {}, {}, Unit::kMegahertz}, ""},
+  };
+  std::vector<Row> rows(2);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    rows[r].Reset(5, 2);
+    rows[r].inputs[0] = {true, "octagon", "octagon"};
+    rows[r].inputs[1] = {true, "3.25", "3.25"};
+    rows[r].inputs[2] = {true, "aluminium", "aluminium"};
+    rows[r].inputs[3] = {true, "very-dry", "very-dry"};
+    rows[r].inputs[4] = {true, r ? "7.1" : "7", r ? "7.1" : "7"};
+    rows[r].results[0] = {true, "2.51", "2.51"};
+    rows[r].results[1] = {true, "1234", "1234"};
+  }
+  auto fixed_line = [&](std::size_t width) {
+    Layout layout{"prog", "9.9", inputs, kResults, {4}, {0}, rows.size(), 4};
+    layout.line_width = width;
+    const std::string text = testing::WriteRows([&](Output& out) { return MakeWriter(Format::kTable, out); }, layout,
+                                                rows);
+    return text.substr(0, text.find("\n\n") + 1);
+  };
+  EXPECT_EQ(fixed_line(0), "shape octagon, size 3.25 m, metal aluminium, ground very-dry\n");
+  EXPECT_EQ(fixed_line(40), "shape octagon, size 3.25 m,\nmetal aluminium, ground very-dry\n");
+  // An item wider than the line stands alone on its line, whole.
+  EXPECT_EQ(fixed_line(12), "shape octagon,\nsize 3.25 m,\nmetal aluminium,\nground very-dry\n");
+}
+
 }  // namespace
 }  // namespace cmdline

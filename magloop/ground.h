@@ -69,8 +69,7 @@ struct LoopOverGround {
   double pitch_m = 0;
   // The loop's mirror image in the plane y = 0 (several turns wound the
   // other way; one turn is its own image). Over the ground both have the
-  // same figures; the sky's integral over half the azimuths, which holds
-  // for one turn by its symmetry, needs the mean of the two for several.
+  // same figures (the tests hold a winding and its image to that).
   bool mirrored = false;
 };
 
